@@ -2,36 +2,41 @@
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
-add_executable(velmora_core_tests
+function(velmora_host_test name)
+  add_executable(${name} ${ARGN})
+  target_link_libraries(${name} PRIVATE velmora_core GTest::gtest_main)
+  velmora_target_options(${name})
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 30)
+endfunction()
+
+velmora_host_test(motion_tests
   motion/camera_math_test.cpp
   motion/fake_timer_clock.cpp
   motion/frame_timer_test.cpp
-  render/bmp_decode_test.cpp
+)
+velmora_host_test(bmp_decode_tests render/bmp_decode_test.cpp)
+velmora_host_test(render_core_tests
   render/cube_geometry_test.cpp
   render/number_text_test.cpp
 )
-target_link_libraries(velmora_core_tests PRIVATE velmora_core GTest::gtest_main)
-velmora_target_options(velmora_core_tests)
-gtest_discover_tests(velmora_core_tests DISCOVERY_TIMEOUT 30)
 
 # The picture checker, run the way a user runs it.
-set(VELMORA_DATA_DIR ${PROJECT_SOURCE_DIR}/data)
 include(tools/velmora_bmp_tests.cmake)
 
 if(VELMORA_BENCHMARKS)
   find_package(benchmark REQUIRED)
-  add_executable(velmora_benchmarks
-    bench/bmp_decode_bench.cpp
-    bench/host_timer_clock.cpp
-    bench/motion_bench.cpp
-  )
-  target_link_libraries(velmora_benchmarks PRIVATE velmora_core benchmark::benchmark_main)
-  velmora_target_options(velmora_benchmarks)
+  add_executable(bmp_decode_bench bench/bmp_decode_bench.cpp)
+  target_link_libraries(bmp_decode_bench PRIVATE velmora_bmp_decode benchmark::benchmark_main)
+  velmora_target_options(bmp_decode_bench)
+
+  add_executable(motion_bench bench/motion_bench.cpp bench/host_timer_clock.cpp)
+  target_link_libraries(motion_bench PRIVATE velmora_motion_core benchmark::benchmark_main)
+  velmora_target_options(motion_bench)
 endif()
 
 if(VELMORA_FUZZ)
   add_executable(bmp_decode_fuzz fuzz/bmp_decode_fuzz.cpp)
-  target_link_libraries(bmp_decode_fuzz PRIVATE velmora_core)
+  target_link_libraries(bmp_decode_fuzz PRIVATE velmora_bmp_decode)
   target_compile_options(bmp_decode_fuzz PRIVATE -fsanitize=fuzzer)
   target_link_options(bmp_decode_fuzz PRIVATE -fsanitize=fuzzer)
   velmora_target_options(bmp_decode_fuzz)
