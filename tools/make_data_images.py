@@ -152,7 +152,7 @@ def PlaceGlyph(picture, cell, font, ch):
     glyph = canvas.crop((GlyphMargin + ink[0], GlyphMargin + ink[1],
                          GlyphMargin + ink[2], GlyphMargin + ink[3]))
     if glyph.width > MaxInkWidth:
-        # The few serif glyphs wider than 10 pixels (% & @ M N W m w) rather than
+        # The few serif glyphs wider than 10 pixels (% & @ M N W m w)
         # are narrowed rather than made smaller, so they keep their height.
         glyph = glyph.resize((MaxInkWidth, glyph.height), Image.BOX)
         left = 0
