@@ -22,6 +22,13 @@ enum class DibStatus
     OutOfMemory,
 };
 
+// Largest picture the decoder accepts: each side at most DibMaxSide pixels and the decoded
+// block (width x height x 3) at most DibMaxPixelBytes. Anything larger is refused with
+// ConversionError, as is a side of 0 or less. Both bounds keep every size product far from
+// overflowing a 32-bit size_t.
+constexpr int32_t DibMaxSide = 16384;
+constexpr std::size_t DibMaxPixelBytes = std::size_t(256) * 1024 * 1024;
+
 // Decodes the bytes of a whole BMP file. On success *image is a new record; otherwise
 // *image is null and nothing is left allocated.
 DibStatus DecodeDibImage(const unsigned char* data, std::size_t size, ImageRecord** image);
