@@ -84,7 +84,7 @@ int main(int argc, char** argv)
     }
 
     int texture = IsPowerOfTwo(image->width) && IsPowerOfTwo(image->height);
-    std::printf("%s: %d x %d, %u bits per pixel\n", path, (int)image->width, (int)image->height,
+    std::printf("%s: %d x %d, %u-bit\n", path, (int)image->width, (int)image->height,
                 BitCountOf(bytes));
     std::printf(texture ? "texture: yes, both sides are powers of two\n"
                         : "texture: no, OpenGL 1.1 needs both sides to be powers of two\n");

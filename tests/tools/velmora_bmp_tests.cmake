@@ -19,13 +19,13 @@ string(REPLACE ";" "" OddPpm "${OddPpm}")
 set(texture ${VelmoraBmpFixtures}/texture_2x2_24.bmp)
 set(odd ${VelmoraBmpFixtures}/odd_3x1_8.bmp)
 velmora_bmp_test(texture_without_output -DINPUT=${texture} -DEXPECT_EXIT=0
-  "-DEXPECT_STDOUT=${texture}: 2 x 2, 24 bits per pixel|texture: yes, both sides are powers of two")
+  "-DEXPECT_STDOUT=${texture}: 2 x 2, 24-bit|texture: yes, both sides are powers of two")
 velmora_bmp_test(texture_to_ppm -DINPUT=${texture} -DOUTPUT=${VelmoraBmpOutput}/texture.ppm
   -DEXPECT_EXIT=0 -DEXPECT_PPM_HEX=${TexturePpm}
-  "-DEXPECT_STDOUT=${texture}: 2 x 2, 24 bits per pixel|texture: yes, both sides are powers of two|wrote ${VelmoraBmpOutput}/texture.ppm")
+  "-DEXPECT_STDOUT=${texture}: 2 x 2, 24-bit|texture: yes, both sides are powers of two|wrote ${VelmoraBmpOutput}/texture.ppm")
 velmora_bmp_test(odd_sides_to_ppm -DINPUT=${odd} -DOUTPUT=${VelmoraBmpOutput}/odd.ppm
   -DEXPECT_EXIT=0 -DEXPECT_PPM_HEX=${OddPpm}
-  "-DEXPECT_STDOUT=${odd}: 3 x 1, 8 bits per pixel|texture: no, OpenGL 1.1 needs both sides to be powers of two|wrote ${VelmoraBmpOutput}/odd.ppm")
+  "-DEXPECT_STDOUT=${odd}: 3 x 1, 8-bit|texture: no, OpenGL 1.1 needs both sides to be powers of two|wrote ${VelmoraBmpOutput}/odd.ppm")
 
 # Refusals: the loader's text on standard error, exit 1, no picture written.
 foreach(refusal
