@@ -1,0 +1,32 @@
+// Any bytes at all: the decoder must answer without crashing, reading out of bounds or leaking,
+// and whatever it accepts must be a whole picture within the limits.
+#include "render/bmp_decode.h"
+
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
+{
+    ImageRecord* image = nullptr;
+    DibStatus status = DecodeDibImage(data, size, &image);
+    if (status != DibStatus::Ok)
+    {
+        if (image != nullptr || DibStatusText(status)[0] == '\0')
+            std::abort();
+        return 0;
+    }
+    if (image == nullptr || image->pixels == nullptr || image->width < 1 || image->height < 1 ||
+        image->width > DibMaxSide || image->height > DibMaxSide ||
+        (std::size_t)image->width * (std::size_t)image->height * 3 > DibMaxPixelBytes)
+        std::abort();
+
+    // Read every byte, so the sanitizer sees whether the block is as long as the record says.
+    std::size_t bytes = (std::size_t)image->width * (std::size_t)image->height * 3;
+    unsigned sum = 0;
+    for (std::size_t i = 0; i < bytes; ++i)
+        sum += image->pixels[i];
+    volatile unsigned sink = sum;
+    (void)sink;
+    std::free(image->pixels);
+    std::free(image);
+    return 0;
+}
