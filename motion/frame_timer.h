@@ -13,10 +13,22 @@ struct FrameTimerRecord
     int64_t CounterStart;      // performance counter at the last start (counter source only)
 };
 
+// The millisecond clock's fixed tick, used when there is no performance counter.
+constexpr int64_t MillisecondTicksPerSecond = 1000;
+constexpr float SecondsPerMillisecond = 0.001f;
+
 // The program's one timer: initialised at every opening of the render window, read and
 // restarted once per frame.
 extern FrameTimerRecord FrameTimer;
 
+// Clears the record, chooses the source and takes the start reading.
 void FrameTimerInit(FrameTimerRecord* timer);
+// Seconds since the last start, from the source chosen at init; negative if the counter
+// reads below its start. Does not change the record.
 double FrameTimerElapsed(const FrameTimerRecord* timer);
+// Takes a new start reading from the same source.
 void FrameTimerRestart(FrameTimerRecord* timer);
+
+// The frame rate that a frame of this many seconds gives, rounded to float. Not guarded:
+// 0 seconds gives +infinity (the millisecond clock can measure a frame as 0).
+float FrameRateFromElapsed(double seconds);
