@@ -28,8 +28,18 @@ constexpr CameraRecord CameraStart = {0.0f, 0.0f, 0.0f, 0.0f, 7.0f};
 constexpr int CursorCentreX = 400;
 constexpr int CursorCentreY = 300;
 
+constexpr float FlightSpeed = 25.0f;     // units per second
+constexpr float SlowFlightSpeed = 5.0f;  // units per second, while Shift is held
+constexpr float DegreesToRadians = 0.017453292f;
+constexpr float MouseTurnPerPixel = 0.1f; // degrees per pixel of cursor offset
+constexpr float KeyTurnPerFrame = 1.0f;   // degrees
+constexpr float PitchLimit = 90.0f;       // degrees, either way
+
 // One frame of camera motion: reset, move along the line of sight by the step that
 // frameRate gives, then turn by the keys or by the cursor offset from the centre.
 // keys is the 256-slot key table; the caller clears the R slot afterwards.
+// The step is the speed divided by frameRate; on a frame whose rate is not a finite
+// positive number (0 before the first timed frame, infinite after a frame measured as
+// taking no time) the camera does not move, but it still turns.
 CameraRecord MoveCamera(CameraRecord camera, const uint8_t* keys, int cursorOffsetX,
                         int cursorOffsetY, float frameRate);
