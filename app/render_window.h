@@ -1,0 +1,27 @@
+#pragma once
+
+#include <windows.h>
+
+extern HWND MainWindow;
+extern HDC DeviceContext;
+extern HGLRC RenderContext;
+
+// 1: the render window is (to be) full screen. Set at every opening, cleared when the user
+// goes on in a window after a refused display-mode switch.
+extern unsigned char Fullscreen;
+
+// Filled on the first opening; every later opening reuses it unchanged.
+extern PIXELFORMATDESCRIPTOR PixelFormatTemplate;
+
+constexpr char WindowClassName[] = "OpenGL";
+// The display-mode record's size as the program passes it (the record without the
+// panning fields that later headers added).
+constexpr WORD DisplayModeRecordSize = 148;
+
+// Registers the class, switches the display mode if asked, creates the window, its pixel
+// format and rendering context, and prepares the scene. Returns 1 when ready, 0 after the
+// user was told why (and everything made on the way was released).
+int OpenRenderWindow(const char* title, int width, int height, int bits, unsigned char fullscreen);
+
+// Releases whatever an opening made, in reverse order; reports a failing step and goes on.
+void CloseRenderWindow();

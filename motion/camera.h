@@ -1,0 +1,14 @@
+#pragma once
+
+#include <windows.h>
+
+#include "motion/camera_math.h"
+
+extern CameraRecord CameraState;
+
+// The cursor position read in the last frame, in screen coordinates.
+extern POINT CursorPoint;
+
+// Moves and turns the camera from the keys, the mouse and the last frame's rate, puts the
+// cursor back at the centre and loads the view transform into the modelview matrix.
+void UpdateCamera();

@@ -1,0 +1,7 @@
+#pragma once
+
+#include "render/bmp_decode.h"
+
+// Reads a BMP file into a new ImageRecord (caller frees the pixels, then the record), or
+// shows the reason in a box owned by the focused window and returns null.
+ImageRecord* LoadDibImage(const char* name);

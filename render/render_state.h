@@ -1,0 +1,18 @@
+#pragma once
+
+// Maps the client area onto the perspective view volume; a height of 0 counts as 1.
+// Leaves the modelview matrix current and set to the identity.
+void ResizeViewport(int width, int height);
+
+// Loads the textures and sets the fixed-function state every frame relies on.
+// Returns 0 (with nothing set) when a texture failed to load.
+int InitRenderState();
+
+extern const float LightModelAmbient[4];
+extern const float LightDiffuse[4];
+extern const float LightPosition[4];
+extern const float MaterialAmbientDiffuse[4];
+
+constexpr double FieldOfViewDegrees = 45.0;
+constexpr float NearPlane = 0.1f; // passed to the projection as this float, widened
+constexpr double FarPlane = 100.0;

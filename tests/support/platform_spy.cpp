@@ -1,0 +1,242 @@
+#include "tests/support/platform_spy.h"
+
+#include <algorithm>
+
+#include <GL/gl.h>
+
+#include "app/render_window.h"
+#include "tests/support/import_patch.h"
+
+PlatformSpyState Spy;
+
+int PlatformSpyState::Count(const std::string& call) const
+{
+    return static_cast<int>(std::count(calls.begin(), calls.end(), call));
+}
+
+int PlatformSpyState::IndexOf(const std::string& call) const
+{
+    auto found = std::find(calls.begin(), calls.end(), call);
+    return found == calls.end() ? -1 : static_cast<int>(found - calls.begin());
+}
+
+namespace {
+
+decltype(&MessageBoxA) RealMessageBoxA;
+decltype(&ChangeDisplaySettingsA) RealChangeDisplaySettingsA;
+decltype(&RegisterClassExA) RealRegisterClassExA;
+decltype(&UnregisterClassA) RealUnregisterClassA;
+decltype(&CreateWindowExA) RealCreateWindowExA;
+decltype(&DestroyWindow) RealDestroyWindow;
+decltype(&GetDC) RealGetDC;
+decltype(&ReleaseDC) RealReleaseDC;
+decltype(&ChoosePixelFormat) RealChoosePixelFormat;
+decltype(&SetPixelFormat) RealSetPixelFormat;
+decltype(&wglCreateContext) RealWglCreateContext;
+decltype(&wglMakeCurrent) RealWglMakeCurrent;
+decltype(&wglDeleteContext) RealWglDeleteContext;
+decltype(&SwapBuffers) RealSwapBuffers;
+decltype(&ShowCursor) RealShowCursor;
+decltype(&SetCursorPos) RealSetCursorPos;
+void(APIENTRY* RealGlClear)(GLbitfield);
+
+// Counts down a failure setting: true when this call is the one to fail.
+bool FailsNow(int& countdown)
+{
+    if (countdown <= 0)
+        return false;
+    return --countdown == 0;
+}
+
+void Record(const char* call)
+{
+    Spy.calls.emplace_back(call);
+}
+
+int WINAPI SpyMessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
+{
+    Spy.calls.push_back(std::string("MessageBoxA: ") + (text ? text : ""));
+    Spy.boxes.push_back({owner, text ? text : "", caption ? caption : "", type, MainWindow,
+                         Spy.IndexOf("RestoreDisplayMode") >= 0});
+    if (Spy.realBoxes)
+        return RealMessageBoxA(owner, text, caption, type);
+    if (!Spy.boxAnswers.empty()) {
+        int answer = Spy.boxAnswers.front();
+        Spy.boxAnswers.pop_front();
+        return answer;
+    }
+    return (type & MB_TYPEMASK) == MB_YESNO ? IDYES : IDOK;
+}
+
+LONG WINAPI SpyChangeDisplaySettingsA(DEVMODEA* mode, DWORD flags)
+{
+    if (!mode) {
+        Record("RestoreDisplayMode");
+        return Spy.fakeDisplayChange ? DISP_CHANGE_SUCCESSFUL : RealChangeDisplaySettingsA(mode, flags);
+    }
+    Record("ChangeDisplaySettingsA");
+    Spy.displayModes.push_back(*mode);
+    Spy.displayModeSizes.push_back(mode->dmSize);
+    return Spy.fakeDisplayChange ? Spy.displayChangeResult : RealChangeDisplaySettingsA(mode, flags);
+}
+
+ATOM WINAPI SpyRegisterClassExA(const WNDCLASSEXA* windowClass)
+{
+    Record("RegisterClassExA");
+    if (FailsNow(Spy.failRegisterClass))
+        return 0;
+    return RealRegisterClassExA(windowClass);
+}
+
+BOOL WINAPI SpyUnregisterClassA(LPCSTR name, HINSTANCE instance)
+{
+    Record("UnregisterClassA");
+    BOOL done = RealUnregisterClassA(name, instance);
+    return FailsNow(Spy.failUnregisterClass) ? FALSE : done;
+}
+
+HWND WINAPI SpyCreateWindowExA(DWORD extendedStyle, LPCSTR className, LPCSTR title, DWORD style,
+                               int x, int y, int width, int height, HWND parent, HMENU menu,
+                               HINSTANCE instance, LPVOID parameter)
+{
+    Record("CreateWindowExA");
+    Spy.windowStyles.push_back(style);
+    Spy.windowExtendedStyles.push_back(extendedStyle);
+    if (FailsNow(Spy.failCreateWindow))
+        return nullptr;
+    return RealCreateWindowExA(extendedStyle, className, title, style, x, y, width, height,
+                               parent, menu, instance, parameter);
+}
+
+BOOL WINAPI SpyDestroyWindow(HWND window)
+{
+    Record("DestroyWindow");
+    BOOL done = RealDestroyWindow(window);
+    return FailsNow(Spy.failDestroyWindow) ? FALSE : done;
+}
+
+HDC WINAPI SpyGetDC(HWND window)
+{
+    Record("GetDC");
+    if (FailsNow(Spy.failGetDC))
+        return nullptr;
+    return RealGetDC(window);
+}
+
+int WINAPI SpyReleaseDC(HWND window, HDC dc)
+{
+    Record("ReleaseDC");
+    int done = RealReleaseDC(window, dc);
+    return FailsNow(Spy.failReleaseDC) ? 0 : done;
+}
+
+int WINAPI SpyChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* descriptor)
+{
+    Record("ChoosePixelFormat");
+    Spy.pixelFormatsAsked.push_back(*descriptor);
+    if (FailsNow(Spy.failChoosePixelFormat))
+        return 0;
+    return RealChoosePixelFormat(dc, descriptor);
+}
+
+BOOL WINAPI SpySetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR* descriptor)
+{
+    Record("SetPixelFormat");
+    if (FailsNow(Spy.failSetPixelFormat))
+        return FALSE;
+    return RealSetPixelFormat(dc, format, descriptor);
+}
+
+HGLRC WINAPI SpyWglCreateContext(HDC dc)
+{
+    Record("wglCreateContext");
+    if (FailsNow(Spy.failCreateContext))
+        return nullptr;
+    return RealWglCreateContext(dc);
+}
+
+BOOL WINAPI SpyWglMakeCurrent(HDC dc, HGLRC context)
+{
+    if (!context) {
+        Record("wglMakeCurrent(null)");
+        BOOL done = RealWglMakeCurrent(dc, context);
+        return FailsNow(Spy.failReleaseCurrent) ? FALSE : done;
+    }
+    Record("wglMakeCurrent");
+    if (FailsNow(Spy.failMakeCurrent))
+        return FALSE;
+    return RealWglMakeCurrent(dc, context);
+}
+
+BOOL WINAPI SpyWglDeleteContext(HGLRC context)
+{
+    Record("wglDeleteContext");
+    BOOL done = RealWglDeleteContext(context);
+    return FailsNow(Spy.failDeleteContext) ? FALSE : done;
+}
+
+BOOL WINAPI SpySwapBuffers(HDC dc)
+{
+    BOOL done = RealSwapBuffers(dc);
+    ++Spy.swaps;
+    if (Spy.onSwap)
+        Spy.onSwap(Spy.swaps);
+    return done;
+}
+
+int WINAPI SpyShowCursor(BOOL show)
+{
+    Record(show ? "ShowCursor(TRUE)" : "ShowCursor(FALSE)");
+    return RealShowCursor(show);
+}
+
+BOOL WINAPI SpySetCursorPos(int x, int y)
+{
+    Record("SetCursorPos");
+    return RealSetCursorPos(x, y);
+}
+
+void APIENTRY SpyGlClear(GLbitfield mask)
+{
+    RealGlClear(mask);
+    ++Spy.framesDrawn;
+    if (Spy.onFrame)
+        Spy.onFrame(Spy.framesDrawn);
+}
+
+template <typename Function>
+void Patch(Function& real, const char* dll, const char* name, Function spy)
+{
+    real = PatchImportAs(dll, name, spy);
+}
+
+} // namespace
+
+void InstallPlatformSpy()
+{
+    Spy = PlatformSpyState();
+    Patch(RealMessageBoxA, "user32.dll", "MessageBoxA", &SpyMessageBoxA);
+    Patch(RealChangeDisplaySettingsA, "user32.dll", "ChangeDisplaySettingsA", &SpyChangeDisplaySettingsA);
+    Patch(RealRegisterClassExA, "user32.dll", "RegisterClassExA", &SpyRegisterClassExA);
+    Patch(RealUnregisterClassA, "user32.dll", "UnregisterClassA", &SpyUnregisterClassA);
+    Patch(RealCreateWindowExA, "user32.dll", "CreateWindowExA", &SpyCreateWindowExA);
+    Patch(RealDestroyWindow, "user32.dll", "DestroyWindow", &SpyDestroyWindow);
+    Patch(RealGetDC, "user32.dll", "GetDC", &SpyGetDC);
+    Patch(RealReleaseDC, "user32.dll", "ReleaseDC", &SpyReleaseDC);
+    Patch(RealShowCursor, "user32.dll", "ShowCursor", &SpyShowCursor);
+    Patch(RealSetCursorPos, "user32.dll", "SetCursorPos", &SpySetCursorPos);
+    Patch(RealChoosePixelFormat, "gdi32.dll", "ChoosePixelFormat", &SpyChoosePixelFormat);
+    Patch(RealSetPixelFormat, "gdi32.dll", "SetPixelFormat", &SpySetPixelFormat);
+    Patch(RealSwapBuffers, "gdi32.dll", "SwapBuffers", &SpySwapBuffers);
+    Patch(RealWglCreateContext, "opengl32.dll", "wglCreateContext", &SpyWglCreateContext);
+    Patch(RealWglMakeCurrent, "opengl32.dll", "wglMakeCurrent", &SpyWglMakeCurrent);
+    Patch(RealWglDeleteContext, "opengl32.dll", "wglDeleteContext", &SpyWglDeleteContext);
+    Patch(RealGlClear, "opengl32.dll", "glClear", &SpyGlClear);
+}
+
+void RemovePlatformSpy()
+{
+    RestoreImports();
+    Spy.onFrame = nullptr;
+    Spy.onSwap = nullptr;
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+// Stands between the program's code and a few Win32, WGL and OpenGL imports: records every
+// call in order, answers message boxes from a script, and makes chosen calls fail. Calls
+// that are not told to fail go to the real functions.
+struct MessageBoxRecord
+{
+    HWND owner;
+    std::string text;
+    std::string caption;
+    UINT type;
+    // Program state when the box was shown: a box after a teardown sees no window.
+    HWND mainWindow;
+    bool displayRestored; // a ChangeDisplaySettingsA(null, 0) came before this box
+};
+
+struct PlatformSpyState
+{
+    // In call order: "RegisterClassExA", "ChangeDisplaySettingsA", "RestoreDisplayMode",
+    // "CreateWindowExA", "GetDC", "ChoosePixelFormat", "SetPixelFormat", "wglCreateContext",
+    // "wglMakeCurrent", "wglMakeCurrent(null)", "wglDeleteContext", "ReleaseDC",
+    // "DestroyWindow", "UnregisterClassA", "ShowCursor", "SetCursorPos", "MessageBoxA: <text>".
+    std::vector<std::string> calls;
+    std::vector<MessageBoxRecord> boxes;
+    // Answers for boxes, in order; when empty, Yes/No boxes answer IDYES and others IDOK.
+    std::deque<int> boxAnswers;
+    // Lets boxes open for real (for tests that read and answer them on screen).
+    bool realBoxes = false;
+
+    // The display-mode switch: the real call when not set, else this result.
+    bool fakeDisplayChange = true;
+    LONG displayChangeResult = DISP_CHANGE_SUCCESSFUL;
+    std::vector<DEVMODEA> displayModes; // the records passed to a switch
+    std::vector<DWORD> displayModeSizes;
+
+    // Failures: the named call reports failure (after doing its real work, for the
+    // releasing calls, so nothing leaks). A count of N fails the Nth call from now on
+    // (1 = the next one); 0 never fails.
+    int failRegisterClass = 0;
+    int failCreateWindow = 0;
+    int failGetDC = 0;
+    int failChoosePixelFormat = 0;
+    int failSetPixelFormat = 0;
+    int failCreateContext = 0;
+    int failMakeCurrent = 0;        // selecting a context
+    int failReleaseCurrent = 0;     // wglMakeCurrent(null, null)
+    int failDeleteContext = 0;
+    int failReleaseDC = 0;
+    int failDestroyWindow = 0;
+    int failUnregisterClass = 0;
+
+    std::vector<PIXELFORMATDESCRIPTOR> pixelFormatsAsked;
+    std::vector<DWORD> windowStyles;
+    std::vector<DWORD> windowExtendedStyles;
+
+    int framesDrawn = 0; // glClear calls
+    int swaps = 0;
+    // Called at the start of every frame (its glClear) and after every buffer swap, with
+    // the count so far; a test drives the frame loop from here.
+    std::function<void(int frame)> onFrame;
+    std::function<void(int swap)> onSwap;
+
+    int Count(const std::string& call) const;
+    // Index of the first call named so, or -1.
+    int IndexOf(const std::string& call) const;
+};
+
+extern PlatformSpyState Spy;
+
+void InstallPlatformSpy();
+void RemovePlatformSpy();

@@ -1,0 +1,48 @@
+# Tests of the Win32 and OpenGL shell, run for real under Wine: real windows, rendering
+# contexts, display-mode calls and message boxes, through the wine-exec wrapper.
+set(VELMORA_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources to build for Windows")
+if(NOT EXISTS ${VELMORA_GOOGLETEST_SOURCE}/CMakeLists.txt)
+  message(WARNING "No GoogleTest sources at ${VELMORA_GOOGLETEST_SOURCE}: Windows tests skipped")
+  return()
+endif()
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+add_subdirectory(${VELMORA_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+include(GoogleTest)
+
+add_executable(wine_keeper support/wine_keeper.cpp)
+velmora_static_runtime(wine_keeper)
+
+add_library(velmora_test_support STATIC
+  support/import_patch.cpp
+  support/platform_spy.cpp
+  support/gl_fixture.cpp
+)
+target_link_libraries(velmora_test_support PUBLIC velmora_shell gtest)
+velmora_target_options(velmora_test_support)
+
+# Every Wine test shares one session (X server, wineserver); the last test ends it.
+set(WINE_EXEC ${PROJECT_SOURCE_DIR}/tools/wine-exec --build-dir ${CMAKE_BINARY_DIR})
+add_test(NAME wine_session_start COMMAND ${WINE_EXEC} $<TARGET_FILE:wine_keeper> --check)
+set_tests_properties(wine_session_start PROPERTIES FIXTURES_SETUP wine_session)
+add_test(NAME wine_session_stop COMMAND ${WINE_EXEC} --stop)
+set_tests_properties(wine_session_stop PROPERTIES FIXTURES_CLEANUP wine_session)
+
+# A test program of the shell. WinMain is compiled in so that tests can call it.
+function(velmora_wine_test name)
+  add_executable(${name} ${ARGN} ${PROJECT_SOURCE_DIR}/app/win_main.cpp)
+  target_link_libraries(${name} PRIVATE velmora_test_support gtest_main)
+  velmora_target_options(${name})
+  velmora_static_runtime(${name})
+  add_dependencies(${name} wine_keeper)
+  gtest_discover_tests(${name}
+    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES FIXTURES_REQUIRED wine_session RESOURCE_LOCK wine_display)
+endfunction()
+
+velmora_wine_test(shell_tests
+  app/window_proc_test.cpp
+)
