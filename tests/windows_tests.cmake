@@ -44,5 +44,27 @@ function(velmora_wine_test name)
 endfunction()
 
 velmora_wine_test(shell_tests
+  app/render_window_test.cpp
+  app/win_main_test.cpp
   app/window_proc_test.cpp
 )
+velmora_wine_test(render_tests
+  motion/camera_wine_test.cpp
+  render/font_wine_test.cpp
+  render/render_state_wine_test.cpp
+  render/scene_wine_test.cpp
+  render/textures_wine_test.cpp
+)
+
+# A full-screen opening succeeds under Wine only on a screen of exactly 800x600x16, so
+# these run on an X server of their own.
+add_executable(fullscreen_tests app/fullscreen_test.cpp ${PROJECT_SOURCE_DIR}/app/win_main.cpp)
+target_link_libraries(fullscreen_tests PRIVATE velmora_test_support gtest_main)
+velmora_target_options(fullscreen_tests)
+velmora_static_runtime(fullscreen_tests)
+add_test(NAME fullscreen_tests
+  COMMAND ${WINE_EXEC} --screen 800x600x16 $<TARGET_FILE:fullscreen_tests>
+  WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
+
+# The real program, driven through the X server like a user would.
+include(e2e/e2e_tests.cmake)
