@@ -1,4 +1,16 @@
 # Native tests of the platform-free code, run with the sanitizers of the host preset.
+
+# The fuzz preset builds the fuzz targets alone.
+if(VELMORA_FUZZ)
+  add_executable(bmp_decode_fuzz fuzz/bmp_decode_fuzz.cpp)
+  target_link_libraries(bmp_decode_fuzz PRIVATE velmora_bmp_decode)
+  target_compile_options(bmp_decode_fuzz PRIVATE -fsanitize=fuzzer)
+  target_link_options(bmp_decode_fuzz PRIVATE -fsanitize=fuzzer)
+  velmora_target_options(bmp_decode_fuzz)
+  include(fuzz/fuzz_tests.cmake)
+  return()
+endif()
+
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
@@ -34,11 +46,3 @@ if(VELMORA_BENCHMARKS)
   velmora_target_options(motion_bench)
 endif()
 
-if(VELMORA_FUZZ)
-  add_executable(bmp_decode_fuzz fuzz/bmp_decode_fuzz.cpp)
-  target_link_libraries(bmp_decode_fuzz PRIVATE velmora_bmp_decode)
-  target_compile_options(bmp_decode_fuzz PRIVATE -fsanitize=fuzzer)
-  target_link_options(bmp_decode_fuzz PRIVATE -fsanitize=fuzzer)
-  velmora_target_options(bmp_decode_fuzz)
-  include(fuzz/fuzz_tests.cmake)
-endif()
