@@ -50,10 +50,12 @@ velmora_wine_test(shell_tests
 )
 velmora_wine_test(render_tests
   motion/camera_wine_test.cpp
-  render/font_wine_test.cpp
   render/render_state_wine_test.cpp
   render/scene_wine_test.cpp
   render/textures_wine_test.cpp
+)
+velmora_wine_test(font_tests
+  render/font_wine_test.cpp
 )
 
 # A full-screen opening succeeds under Wine only on a screen of exactly 800x600x16, so
@@ -68,3 +70,7 @@ add_test(NAME fullscreen_tests
 
 # The real program, driven through the X server like a user would.
 include(e2e/e2e_tests.cmake)
+
+# Frame-loop and startup measurements against bare programs, and the F1 soak: built here,
+# run by tools/bench, never by ctest.
+include(perf/perf.cmake)
