@@ -12,6 +12,7 @@ VELMORA_PACKAGES=(
   googletest libgtest-dev libbenchmark-dev libstb-dev
   clang-14 libclang-rt-14-dev
   python3 python3-pil fonts-dejavu-core
+  locales-all
 )
 
 velmora_missing_packages() {
