@@ -25,6 +25,12 @@ static double FloatBelow(float value)
     return std::nextafter(value, 0.0f);
 }
 
+// The double just below a value: the last one on the other side of a boundary.
+static double DoubleBelow(double value)
+{
+    return std::nextafter(value, 0.0);
+}
+
 struct NumberCase
 {
     double value;
@@ -60,15 +66,19 @@ TEST(FormatFrameRateTest, Boundaries)
         {0.1f, "0.1"},                   // 0.100000001
         {0.09999, "9.999e-002"},
         {0.099996, "1.e-001"},           // carry in exponent notation
+        {DoubleBelow(0.1), "1.e-001"},   // 0.09999999999999999
         // 1: below it four fraction digits, from it on three.
         {FloatBelow(1.0f), "1."},        // 0.99999994: carry, still fixed
         {0.99994, "0.9999"},
         {0.99996, "1."},
+        {DoubleBelow(1.0), "1."},        // 0.9999999999999999
         {1, "1."},
         // 9999.5 and 10000: fixed up to the point where the expansion reaches 10000.
         {FloatBelow(9999.5f), "9999"},   // 9999.4990234375
+        {DoubleBelow(9999.5), "9999"},   // 9.9994999999999982e3 to 17 digits
         {9999.5, "10000"},
         {FloatBelow(10000.0f), "10000"}, // 9999.9990234375
+        {DoubleBelow(10000.0), "10000"}, // 9999.999999999998
         {10000, "1.e+004"},
         // Carries out of the first digit in fixed notation.
         {99.996, "100."},
@@ -86,12 +96,20 @@ TEST(FormatFrameRateTest, HalfUpOnTheSeventeenDigitExpansion)
         {143.25, "143.3"},
         {2.0625, "2.063"},      // exact in binary; to even would give 2.062
         {9998.5, "9999"},       // to even would give 9998
+        {1234.5, "1235"},       // to even would give 1234; no point at four whole digits
+        {0.12345, "0.1235"},    // below 1: the tie in fixed notation
         {12345, "1.235e+004"},
         {99995, "1.e+005"},     // and a carry in exponent notation
         // 0.1004499999999999976... exactly, but 0.10045000000000000 to 17 digits.
         {0.10045, "0.1005"},
         // 1.000499999999999945... exactly, 1.0004999999999999 to 17 digits.
         {1.0005, "1."},
+        // 0.0000123449999999999995... exactly, 1.2345000000000000e-5 to 17 digits.
+        {1.2345e-05, "1.235e-005"},
+        // 9.99949999999999938... exactly, 9.9994999999999994 to 17 digits: no carry.
+        {9.9995, "9.999"},
+        // 0.99995000000000000550... to 17 digits 0.99995000000000001: a carry to "1.".
+        {0.99995, "1."},
     };
     for (const NumberCase& c : cases)
         EXPECT_EQ(Format(c.value), c.text) << c.value;
