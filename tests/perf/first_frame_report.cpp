@@ -1,0 +1,48 @@
+#include "tests/perf/first_frame_report.h"
+
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+
+#include <windows.h>
+
+struct Milestone
+{
+    const char* name;
+    FILETIME time;
+};
+static Milestone Milestones[24];
+static int MilestoneCount = 0;
+
+static ULONGLONG Ticks(const FILETIME& time)
+{
+    return (static_cast<ULONGLONG>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+void MarkMilestone(const char* name)
+{
+    if (MilestoneCount == static_cast<int>(std::size(Milestones)))
+        return;
+    Milestones[MilestoneCount].name = name;
+    GetSystemTimePreciseAsFileTime(&Milestones[MilestoneCount].time);
+    ++MilestoneCount;
+}
+
+void ReportFirstSwap(const char* who)
+{
+    if (!std::strstr(GetCommandLineA(), "--report"))
+        return;
+    MarkMilestone("first_swap");
+    FILETIME creation, exit, kernel, user;
+    if (!GetProcessTimes(GetCurrentProcess(), &creation, &exit, &kernel, &user))
+        return;
+    char line[2048];
+    int length = std::snprintf(line, sizeof line, "%s", who);
+    for (int i = 0; i < MilestoneCount && length < static_cast<int>(sizeof line) - 64; ++i) {
+        length += std::snprintf(line + length, sizeof line - length, " %s_ms=%.1f", Milestones[i].name,
+                                (Ticks(Milestones[i].time) - Ticks(creation)) / 10000.0);
+    }
+    line[length++] = '\n';
+    DWORD written = 0;
+    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), line, static_cast<DWORD>(length), &written, nullptr);
+}
