@@ -1,10 +1,15 @@
 #include "tests/support/platform_spy.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include <GL/gl.h>
 
 #include "app/render_window.h"
+#include "app/win_main.h"
+#include "app/window_proc.h"
+#include "motion/camera.h"
+#include "render/scene.h"
 #include "tests/support/import_patch.h"
 
 PlatformSpyState Spy;
@@ -72,17 +77,24 @@ LONG WINAPI SpyChangeDisplaySettingsA(DEVMODEA* mode, DWORD flags)
 {
     if (!mode) {
         Record("RestoreDisplayMode");
-        return Spy.fakeDisplayChange ? DISP_CHANGE_SUCCESSFUL : RealChangeDisplaySettingsA(mode, flags);
+        LONG result = Spy.fakeDisplayChange ? DISP_CHANGE_SUCCESSFUL
+                                            : RealChangeDisplaySettingsA(mode, flags);
+        Spy.displayRestoreResults.push_back(result);
+        return result;
     }
     Record("ChangeDisplaySettingsA");
     Spy.displayModes.push_back(*mode);
     Spy.displayModeSizes.push_back(mode->dmSize);
-    return Spy.fakeDisplayChange ? Spy.displayChangeResult : RealChangeDisplaySettingsA(mode, flags);
+    LONG result = Spy.fakeDisplayChange ? Spy.displayChangeResult
+                                        : RealChangeDisplaySettingsA(mode, flags);
+    Spy.displayChangeResults.push_back(result);
+    return result;
 }
 
 ATOM WINAPI SpyRegisterClassExA(const WNDCLASSEXA* windowClass)
 {
     Record("RegisterClassExA");
+    Spy.windowClasses.push_back(*windowClass);
     if (FailsNow(Spy.failRegisterClass))
         return 0;
     return RealRegisterClassExA(windowClass);
@@ -102,10 +114,12 @@ HWND WINAPI SpyCreateWindowExA(DWORD extendedStyle, LPCSTR className, LPCSTR tit
     Record("CreateWindowExA");
     Spy.windowStyles.push_back(style);
     Spy.windowExtendedStyles.push_back(extendedStyle);
-    if (FailsNow(Spy.failCreateWindow))
-        return nullptr;
-    return RealCreateWindowExA(extendedStyle, className, title, style, x, y, width, height,
-                               parent, menu, instance, parameter);
+    HWND window = nullptr;
+    if (!FailsNow(Spy.failCreateWindow))
+        window = RealCreateWindowExA(extendedStyle, className, title, style, x, y, width,
+                                     height, parent, menu, instance, parameter);
+    Spy.windowsCreated.push_back(window);
+    return window;
 }
 
 BOOL WINAPI SpyDestroyWindow(HWND window)
@@ -239,4 +253,31 @@ void RemovePlatformSpy()
     RestoreImports();
     Spy.onFrame = nullptr;
     Spy.onSwap = nullptr;
+}
+
+void ResetShellState()
+{
+    std::memset(KeyStateTable, 0, sizeof KeyStateTable);
+    WindowActive = 1;
+    Fullscreen = 1;
+    InstanceHandle = GetModuleHandleA(nullptr);
+    CameraState = CameraStart;
+    std::memset(SpinAngles, 0, sizeof SpinAngles);
+    FrameRate = 0.0f;
+    // As at program start: the next opening counts as the first and fills the template.
+    PixelFormatTemplate.cColorBits = 0;
+    PixelFormatTemplate.cDepthBits = 0;
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+    }
+}
+
+void ReleaseShellLeftovers()
+{
+    if (MainWindow || DeviceContext || RenderContext)
+        CloseRenderWindow();
+    UnregisterClassA(WindowClassName, GetModuleHandleA(nullptr));
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+    }
 }

@@ -39,6 +39,8 @@ struct PlatformSpyState
     LONG displayChangeResult = DISP_CHANGE_SUCCESSFUL;
     std::vector<DEVMODEA> displayModes; // the records passed to a switch
     std::vector<DWORD> displayModeSizes;
+    std::vector<LONG> displayChangeResults;  // what each switch returned to the program
+    std::vector<LONG> displayRestoreResults; // what each ChangeDisplaySettingsA(null, 0) returned
 
     // Failures: the named call reports failure (after doing its real work, for the
     // releasing calls, so nothing leaks). A count of N fails the Nth call from now on
@@ -57,6 +59,8 @@ struct PlatformSpyState
     int failUnregisterClass = 0;
 
     std::vector<PIXELFORMATDESCRIPTOR> pixelFormatsAsked;
+    std::vector<WNDCLASSEXA> windowClasses; // the records passed to RegisterClassExA
+    std::vector<HWND> windowsCreated;       // what CreateWindowExA returned, null included
     std::vector<DWORD> windowStyles;
     std::vector<DWORD> windowExtendedStyles;
 
@@ -76,3 +80,13 @@ extern PlatformSpyState Spy;
 
 void InstallPlatformSpy();
 void RemovePlatformSpy();
+
+// Puts the program-wide state that the shell relies on back to its start values and empties
+// this thread's message queue, so a quit message or key left by one test cannot reach the
+// next one.
+void ResetShellState();
+
+// Releases what a test may have left behind: the render window (through the program's own
+// teardown) and the window class, which a declined fallback question leaves registered.
+// Call it with the spy installed, so that a teardown box is answered and never shown.
+void ReleaseShellLeftovers();
