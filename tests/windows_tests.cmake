@@ -43,11 +43,23 @@ function(velmora_wine_test name)
     PROPERTIES FIXTURES_REQUIRED wine_session RESOURCE_LOCK wine_display)
 endfunction()
 
-velmora_wine_test(shell_tests
+# The shell's own tests carry the prefix "shell." so that `ctest -R shell` selects them.
+add_executable(shell_tests
   app/render_window_test.cpp
   app/win_main_test.cpp
   app/window_proc_test.cpp
+  ${PROJECT_SOURCE_DIR}/app/win_main.cpp
 )
+target_link_libraries(shell_tests PRIVATE velmora_test_support gtest_main)
+velmora_target_options(shell_tests)
+velmora_static_runtime(shell_tests)
+add_dependencies(shell_tests wine_keeper)
+gtest_discover_tests(shell_tests
+  TEST_PREFIX shell.
+  WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+  DISCOVERY_MODE PRE_TEST
+  DISCOVERY_TIMEOUT 60
+  PROPERTIES FIXTURES_REQUIRED wine_session RESOURCE_LOCK wine_display)
 velmora_wine_test(render_tests
   motion/camera_wine_test.cpp
   render/render_state_wine_test.cpp

@@ -1,0 +1,173 @@
+// Run on an X server of exactly 800x600x16, the only screen on which Wine grants the
+// program's display-mode switch.
+#include "app/render_window.h"
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <GL/gl.h>
+
+#include "app/window_proc.h"
+#include "render/scene.h"
+#include "tests/support/platform_spy.h"
+
+namespace {
+
+class FullscreenTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ResetShellState();
+        InstallPlatformSpy();
+        Spy.fakeDisplayChange = false;
+    }
+    void TearDown() override
+    {
+        ReleaseShellLeftovers();
+        RemovePlatformSpy();
+    }
+};
+
+void ExpectCurrentMode(DWORD width, DWORD height, DWORD bits)
+{
+    DEVMODEA mode = {};
+    mode.dmSize = sizeof mode;
+    ASSERT_TRUE(EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &mode));
+    EXPECT_EQ(mode.dmPelsWidth, width);
+    EXPECT_EQ(mode.dmPelsHeight, height);
+    EXPECT_EQ(mode.dmBitsPerPel, bits);
+}
+
+void ExpectCoversTheScreen(HWND window)
+{
+    RECT frame;
+    GetWindowRect(window, &frame);
+    EXPECT_EQ(frame.left, 0);
+    EXPECT_EQ(frame.top, 0);
+    EXPECT_EQ(frame.right, GetSystemMetrics(SM_CXSCREEN));
+    EXPECT_EQ(frame.bottom, GetSystemMetrics(SM_CYSCREEN));
+    RECT client;
+    GetClientRect(window, &client);
+    EXPECT_EQ(client.right, 800);
+    EXPECT_EQ(client.bottom, 600);
+}
+
+TEST_F(FullscreenTest, TheScreenIsTheOneTheModeNeeds)
+{
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 800);
+    EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 600);
+    HDC screen = GetDC(nullptr);
+    EXPECT_EQ(GetDeviceCaps(screen, BITSPIXEL), 16);
+    ReleaseDC(nullptr, screen);
+}
+
+TEST_F(FullscreenTest, SwitchWithThe148ByteRecordIsGranted)
+{
+    ASSERT_EQ(OpenRenderWindow("Velmora", 800, 600, 16, 1), 1);
+
+    ASSERT_EQ(Spy.displayModeSizes.size(), 1u);
+    EXPECT_EQ(Spy.displayModeSizes[0], 148u);
+    EXPECT_EQ(Spy.displayChangeResults, std::vector<LONG>{DISP_CHANGE_SUCCESSFUL});
+    EXPECT_TRUE(Spy.boxes.empty());
+    EXPECT_EQ(Fullscreen, 1);
+    ExpectCurrentMode(800, 600, 16);
+
+    LONG_PTR style = GetWindowLongPtrA(MainWindow, GWL_STYLE);
+    EXPECT_EQ(style & (WS_POPUP | WS_CAPTION | WS_THICKFRAME), WS_POPUP);
+    EXPECT_EQ(style & (WS_CLIPSIBLINGS | WS_CLIPCHILDREN), WS_CLIPSIBLINGS | WS_CLIPCHILDREN);
+    EXPECT_NE(GetWindowLongPtrA(MainWindow, GWL_EXSTYLE) & WS_EX_APPWINDOW, 0);
+    ExpectCoversTheScreen(MainWindow);
+
+    // The projection uses the requested size.
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[2], 800);
+    EXPECT_EQ(viewport[3], 600);
+
+    Spy.calls.clear();
+    CloseRenderWindow();
+    EXPECT_EQ(Spy.displayRestoreResults, std::vector<LONG>{DISP_CHANGE_SUCCESSFUL});
+    EXPECT_EQ(Spy.IndexOf("RestoreDisplayMode"), 1); // after the cursor, before the context
+    EXPECT_TRUE(Spy.boxes.empty());
+}
+
+// On a 16-bit screen a channel survives the trip to the screen to within about 8.
+bool Near(const unsigned char* pixel, COLORREF colour)
+{
+    return std::abs(pixel[0] - int(GetRValue(colour))) <= 8 &&
+           std::abs(pixel[1] - int(GetGValue(colour))) <= 8 &&
+           std::abs(pixel[2] - int(GetBValue(colour))) <= 8;
+}
+
+TEST_F(FullscreenTest, SwappedFrameCoversTheScreen)
+{
+    ASSERT_EQ(OpenRenderWindow("Velmora", 800, 600, 16, 1), 1);
+    RenderFrame();
+    static unsigned char drawn[600][800][3];
+    glReadPixels(0, 0, 800, 600, GL_RGB, GL_UNSIGNED_BYTE, drawn);
+    SwapBuffers(DeviceContext);
+    glFinish();
+
+    // Mid height crosses both cubes (x = -2 and 2 at distance 7 under a 45 degree, 4:3
+    // view: about x = 193 and 607) with background between and beside them.
+    const unsigned char* leftCube = drawn[300][193];
+    const unsigned char* rightCube = drawn[300][607];
+    EXPECT_GT(leftCube[0] + leftCube[1] + leftCube[2], 60);
+    EXPECT_GT(rightCube[0] + rightCube[1] + rightCube[2], 60);
+    EXPECT_EQ(drawn[300][400][0] + drawn[300][400][1] + drawn[300][400][2], 0);
+
+    // The screen shows that frame from its top-left corner on (OpenGL rows count upwards).
+    HDC screen = GetDC(nullptr);
+    int mismatches = 0;
+    for (int y = 0; y < 600; y += 25) {
+        for (int x = 0; x < 800; x += 25) {
+            COLORREF shown = GetPixel(screen, x, 599 - y);
+            if (!Near(drawn[y][x], shown) && ++mismatches <= 5)
+                ADD_FAILURE() << "screen (" << x << ", " << 599 - y << ") shows " << std::hex
+                              << shown;
+        }
+    }
+    ReleaseDC(nullptr, screen);
+    EXPECT_EQ(mismatches, 0);
+}
+
+TEST_F(FullscreenTest, WinMainYesGoesFullScreenAndF1ToAWindow)
+{
+    Spy.boxAnswers = {IDYES};
+    struct Seen
+    {
+        LONG_PTR style;
+        RECT frame;
+    };
+    std::vector<Seen> seen;
+    Spy.onFrame = [&](int frame) {
+        Seen now = {GetWindowLongPtrA(MainWindow, GWL_STYLE), {}};
+        GetWindowRect(MainWindow, &now.frame);
+        seen.push_back(now);
+        if (frame == 1)
+            KeyStateTable[VK_F1] = 1;
+        if (frame >= 2)
+            KeyStateTable[VK_ESCAPE] = 1;
+    };
+    char commandLine[] = "";
+    EXPECT_EQ(WinMain(GetModuleHandleA(nullptr), nullptr, commandLine, SW_SHOWNORMAL), 0);
+
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].style & (WS_POPUP | WS_CAPTION), WS_POPUP);
+    EXPECT_EQ(seen[0].frame.right, 800);
+    EXPECT_EQ(seen[0].frame.bottom, 600);
+    EXPECT_EQ(seen[1].style & WS_OVERLAPPEDWINDOW, WS_OVERLAPPEDWINDOW);
+    EXPECT_EQ(seen[1].frame.left, 0);
+    EXPECT_EQ(seen[1].frame.top, 0);
+    EXPECT_EQ(Spy.displayChangeResults, std::vector<LONG>{DISP_CHANGE_SUCCESSFUL});
+    // Restored once, at the switch into the window; the last teardown is windowed.
+    EXPECT_EQ(Spy.displayRestoreResults, std::vector<LONG>{DISP_CHANGE_SUCCESSFUL});
+    EXPECT_EQ(Spy.boxes.size(), 1u);
+}
+
+} // namespace

@@ -1,0 +1,455 @@
+#include "app/win_main.h"
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include "app/render_window.h"
+#include "app/window_proc.h"
+#include "tests/support/platform_spy.h"
+
+namespace {
+
+const char StartQuestion[] = "Would You Like To Run In Fullscreen Mode?";
+const char StartCaption[] = "Start FullScreen?";
+constexpr DWORD Clipping = WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+// A loop that should have ended long before: end it with Esc and fail.
+constexpr int LoopCap = 300;
+
+int RunWinMain()
+{
+    char commandLine[] = "";
+    return WinMain(GetModuleHandleA(nullptr), nullptr, commandLine, SW_SHOWNORMAL);
+}
+
+DWORD WindowStyle()
+{
+    return static_cast<DWORD>(GetWindowLongPtrA(MainWindow, GWL_STYLE));
+}
+
+class WinMainTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ResetShellState();
+        InstallPlatformSpy();
+        GuardLoop();
+    }
+    void TearDown() override
+    {
+        ReleaseShellLeftovers();
+        RemovePlatformSpy();
+    }
+
+    void StartRow()
+    {
+        ReleaseShellLeftovers();
+        ResetShellState();
+        Spy = PlatformSpyState();
+        GuardLoop();
+    }
+
+    // Runs step at the start of every frame drawn.
+    static void OnFrame(std::function<void(int)> step)
+    {
+        Spy.onFrame = [step](int frame) {
+            if (frame > LoopCap) {
+                ADD_FAILURE() << "the frame loop did not end";
+                KeyStateTable[VK_ESCAPE] = 1;
+                return;
+            }
+            step(frame);
+        };
+    }
+    static void OnSwap(std::function<void(int)> step)
+    {
+        Spy.onSwap = [step](int swap) {
+            if (swap > LoopCap) {
+                ADD_FAILURE() << "the frame loop did not end";
+                KeyStateTable[VK_ESCAPE] = 1;
+                return;
+            }
+            step(swap);
+        };
+    }
+    static void GuardLoop()
+    {
+        OnFrame([](int) {});
+        OnSwap([](int) {});
+    }
+};
+
+// The calls that end a frame loop after a windowed opening.
+const std::vector<std::string> WindowedTeardown = {
+    "ShowCursor(TRUE)", "wglMakeCurrent(null)", "wglDeleteContext", "ReleaseDC",
+    "DestroyWindow",    "UnregisterClassA",
+};
+
+bool EndsWith(const std::vector<std::string>& calls, const std::vector<std::string>& tail)
+{
+    return calls.size() >= tail.size() &&
+           std::equal(tail.begin(), tail.end(), calls.end() - static_cast<long>(tail.size()));
+}
+
+TEST_F(WinMainTest, StartQuestionChoosesTheMode)
+{
+    struct Row
+    {
+        int answer;
+        unsigned char fullscreen;
+    };
+    // Only No leaves full screen; Escape on the box (IDCANCEL) is not a No.
+    const Row rows[] = {{IDYES, 1}, {IDNO, 0}, {IDCANCEL, 1}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.answer);
+        StartRow();
+        Spy.boxAnswers = {row.answer};
+        unsigned char modeSeen = 2;
+        DWORD styleSeen = 0;
+        OnFrame([&](int) {
+            modeSeen = Fullscreen;
+            styleSeen = WindowStyle();
+            KeyStateTable[VK_ESCAPE] = 1;
+        });
+        EXPECT_EQ(RunWinMain(), 0);
+
+        ASSERT_EQ(Spy.boxes.size(), 1u);
+        const MessageBoxRecord& box = Spy.boxes[0];
+        EXPECT_EQ(box.text, StartQuestion);
+        EXPECT_EQ(box.caption, StartCaption);
+        EXPECT_EQ(box.type, UINT(MB_YESNO | MB_ICONQUESTION));
+        EXPECT_EQ(box.owner, nullptr);
+        EXPECT_EQ(Spy.calls[0], std::string("MessageBoxA: ") + StartQuestion);
+        EXPECT_EQ(Spy.calls[1], "RegisterClassExA");
+
+        EXPECT_EQ(modeSeen, row.fullscreen);
+        EXPECT_EQ(Spy.Count("ChangeDisplaySettingsA"), row.fullscreen);
+        if (row.fullscreen)
+            EXPECT_EQ(styleSeen & (WS_POPUP | WS_CAPTION), DWORD(WS_POPUP));
+        else
+            EXPECT_EQ(styleSeen & WS_OVERLAPPEDWINDOW, DWORD(WS_OVERLAPPEDWINDOW));
+    }
+}
+
+// What the real start box showed, read from its controls while it was open.
+struct ShownBox
+{
+    bool found = false;
+    HWND owner = nullptr;
+    std::string caption;
+    std::string text;
+    std::vector<int> buttons;
+    HICON icon = nullptr;
+};
+ShownBox StartBox;
+
+BOOL CALLBACK ReadBoxControl(HWND control, LPARAM)
+{
+    char className[32] = {};
+    GetClassNameA(control, className, sizeof className);
+    if (lstrcmpiA(className, "Button") == 0) {
+        StartBox.buttons.push_back(GetDlgCtrlID(control));
+    } else if (lstrcmpiA(className, "Static") == 0) {
+        if ((GetWindowLongPtrA(control, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
+            StartBox.icon = reinterpret_cast<HICON>(SendMessageA(control, STM_GETICON, 0, 0));
+        } else {
+            char text[256] = {};
+            GetWindowTextA(control, text, sizeof text);
+            StartBox.text = text;
+        }
+    }
+    return TRUE;
+}
+
+void CALLBACK AnswerStartBox(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    HWND box = FindWindowA("#32770", nullptr);
+    if (!box)
+        return;
+    KillTimer(nullptr, timer);
+    StartBox.found = true;
+    StartBox.owner = GetWindow(box, GW_OWNER);
+    char caption[128] = {};
+    GetWindowTextA(box, caption, sizeof caption);
+    StartBox.caption = caption;
+    EnumChildWindows(box, ReadBoxControl, 0);
+    Spy.realBoxes = false; // any later box is answered by the spy
+    PostMessageA(box, WM_COMMAND, IDNO, 0);
+}
+
+TEST_F(WinMainTest, RealStartBoxAnsweredNoOpensAWindow)
+{
+    StartBox = ShownBox();
+    Spy.realBoxes = true;
+    ASSERT_NE(SetTimer(nullptr, 0, 10, AnswerStartBox), 0u);
+    unsigned char modeSeen = 2;
+    OnFrame([&](int) {
+        modeSeen = Fullscreen;
+        KeyStateTable[VK_ESCAPE] = 1;
+    });
+    EXPECT_EQ(RunWinMain(), 0);
+
+    ASSERT_TRUE(StartBox.found);
+    EXPECT_EQ(StartBox.owner, nullptr);
+    EXPECT_EQ(StartBox.caption, StartCaption);
+    EXPECT_EQ(StartBox.text, StartQuestion);
+    EXPECT_EQ(StartBox.buttons, (std::vector<int>{IDYES, IDNO}));
+    EXPECT_EQ(StartBox.icon, LoadIconA(nullptr, IDI_QUESTION));
+    EXPECT_EQ(modeSeen, 0);
+    EXPECT_EQ(Spy.Count("ChangeDisplaySettingsA"), 0);
+}
+
+TEST_F(WinMainTest, EscDrawsItsFrameButNeverShowsIt)
+{
+    Spy.boxAnswers = {IDNO};
+    OnFrame([](int frame) {
+        if (frame == 3)
+            KeyStateTable[VK_ESCAPE] = 1;
+    });
+    EXPECT_EQ(RunWinMain(), 0);
+
+    EXPECT_EQ(Spy.framesDrawn, 3);
+    EXPECT_EQ(Spy.swaps, 2);
+    EXPECT_TRUE(EndsWith(Spy.calls, WindowedTeardown));
+    EXPECT_EQ(Spy.Count("DestroyWindow"), 1);
+    EXPECT_EQ(MainWindow, nullptr);
+}
+
+TEST_F(WinMainTest, QuitMessageEndsTheLoopWithItsCode)
+{
+    struct Row
+    {
+        const char* how;
+        std::function<void()> request;
+        int exitCode;
+    };
+    const Row rows[] = {
+        {"close request", [] { PostMessageA(MainWindow, WM_CLOSE, 0, 0); }, 0},
+        {"quit code 7", [] { PostQuitMessage(7); }, 7},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.how);
+        StartRow();
+        Spy.boxAnswers = {IDNO};
+        OnFrame([&](int frame) {
+            if (frame == 2)
+                row.request();
+        });
+        EXPECT_EQ(RunWinMain(), row.exitCode);
+        // The message is taken before the next frame, and the loop ends on it at once.
+        EXPECT_EQ(Spy.framesDrawn, 2);
+        EXPECT_EQ(Spy.swaps, 2);
+        EXPECT_TRUE(EndsWith(Spy.calls, WindowedTeardown));
+        EXPECT_EQ(Spy.Count("DestroyWindow"), 1);
+    }
+}
+
+TEST_F(WinMainTest, MinimisedWindowSwapsWithoutDrawing)
+{
+    Spy.boxAnswers = {IDNO};
+    std::vector<int> framesAtSwap;
+    OnSwap([&](int swap) {
+        framesAtSwap.push_back(Spy.framesDrawn);
+        if (swap == 1)
+            PostMessageA(MainWindow, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 1), 0);
+        if (swap == 5)
+            PostMessageA(MainWindow, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), 0);
+    });
+    OnFrame([](int frame) {
+        if (frame == 2)
+            PostMessageA(MainWindow, WM_CLOSE, 0, 0);
+    });
+    EXPECT_EQ(RunWinMain(), 0);
+    EXPECT_EQ(framesAtSwap, (std::vector<int>{1, 1, 1, 1, 1, 2}));
+}
+
+TEST_F(WinMainTest, MinimisedWindowStillEndsOnACloseRequest)
+{
+    Spy.boxAnswers = {IDNO};
+    OnSwap([](int swap) {
+        if (swap == 1)
+            PostMessageA(MainWindow, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 1), 0);
+        if (swap == 4)
+            PostMessageA(MainWindow, WM_CLOSE, 0, 0);
+    });
+    EXPECT_EQ(RunWinMain(), 0);
+    EXPECT_EQ(Spy.framesDrawn, 1);
+    EXPECT_EQ(Spy.swaps, 4);
+    EXPECT_EQ(Spy.Count("DestroyWindow"), 1);
+}
+
+struct LoopSnapshot
+{
+    HWND window;
+    unsigned char fullscreen;
+    uint8_t f1Slot;
+    uint8_t heldSlot;
+    DWORD style;
+};
+
+LoopSnapshot Snapshot()
+{
+    return {MainWindow, Fullscreen, KeyStateTable[VK_F1], KeyStateTable['W'], WindowStyle()};
+}
+
+TEST_F(WinMainTest, F1ReopensInTheOtherModeCarryingTheKeys)
+{
+    Spy.boxAnswers = {IDNO};
+    std::vector<LoopSnapshot> seen;
+    OnFrame([&](int frame) {
+        seen.push_back(Snapshot());
+        if (frame == 2) {
+            KeyStateTable[VK_F1] = 1;
+            KeyStateTable['W'] = 1; // held across the switch
+        }
+        if (frame == 3)
+            KeyStateTable[VK_F1] = 1;
+        if (frame == 6)
+            KeyStateTable[VK_ESCAPE] = 1;
+    });
+    EXPECT_EQ(RunWinMain(), 0);
+
+    ASSERT_EQ(seen.size(), 6u);
+    // Frames 1 and 2 in the first window, frame 3 in full screen, 4 to 6 in a window again:
+    // one switch per F1, none while the slot stays clear.
+    EXPECT_EQ(seen[1].window, seen[0].window);
+    EXPECT_NE(seen[2].window, seen[1].window);
+    EXPECT_NE(seen[3].window, seen[2].window);
+    EXPECT_EQ(seen[5].window, seen[3].window);
+    EXPECT_FALSE(IsWindow(seen[0].window));
+    EXPECT_EQ(seen[1].fullscreen, 0);
+    EXPECT_EQ(seen[2].fullscreen, 1);
+    EXPECT_EQ(seen[2].style & (WS_POPUP | WS_CAPTION), DWORD(WS_POPUP));
+    EXPECT_EQ(seen[3].fullscreen, 0);
+    EXPECT_EQ(seen[3].style & WS_OVERLAPPEDWINDOW, DWORD(WS_OVERLAPPEDWINDOW));
+    for (int frame = 2; frame < 6; ++frame) {
+        EXPECT_EQ(seen[frame].f1Slot, 0) << "frame " << frame + 1;
+        EXPECT_EQ(seen[frame].heldSlot, 1) << "frame " << frame + 1;
+    }
+    EXPECT_EQ(Spy.Count("CreateWindowExA"), 3);
+    EXPECT_EQ(Spy.Count("DestroyWindow"), 3);
+    EXPECT_EQ(Spy.Count("wglCreateContext"), 3);
+    EXPECT_EQ(Spy.Count("ChangeDisplaySettingsA"), 1);
+    EXPECT_EQ(Spy.Count("RestoreDisplayMode"), 1); // leaving full screen
+    EXPECT_EQ(Spy.swaps, 5);
+    // Each switch closes before it opens.
+    std::vector<std::string> order;
+    for (const std::string& call : Spy.calls)
+        if (call == "CreateWindowExA" || call == "DestroyWindow")
+            order.push_back(call);
+    const std::vector<std::string> expectedOrder = {"CreateWindowExA", "DestroyWindow",
+                                                    "CreateWindowExA", "DestroyWindow",
+                                                    "CreateWindowExA", "DestroyWindow"};
+    EXPECT_EQ(order, expectedOrder);
+}
+
+TEST_F(WinMainTest, EscAndF1InOnePassSwitchThenEnd)
+{
+    Spy.boxAnswers = {IDNO};
+    OnFrame([](int frame) {
+        if (frame == 2) {
+            KeyStateTable[VK_ESCAPE] = 1;
+            KeyStateTable[VK_F1] = 1;
+        }
+    });
+    EXPECT_EQ(RunWinMain(), 0);
+
+    EXPECT_EQ(Spy.framesDrawn, 2);
+    EXPECT_EQ(Spy.swaps, 1);
+    ASSERT_EQ(Spy.windowStyles.size(), 2u);
+    EXPECT_EQ(Spy.windowStyles[1], WS_POPUP | Clipping);
+    EXPECT_EQ(Spy.Count("DestroyWindow"), 2);
+    std::vector<std::string> fullscreenTeardown = WindowedTeardown;
+    fullscreenTeardown.insert(fullscreenTeardown.begin() + 1, "RestoreDisplayMode");
+    EXPECT_TRUE(EndsWith(Spy.calls, fullscreenTeardown));
+    EXPECT_EQ(MainWindow, nullptr);
+}
+
+TEST_F(WinMainTest, FailedReopeningEndsWithoutAnotherTeardown)
+{
+    struct Row
+    {
+        const char* how;
+        std::function<void()> breakOpening;
+        const char* lastBox;
+        int unregistrations;
+    };
+    const Row rows[] = {
+        {"window refused", [] { Spy.failCreateWindow = 1; }, "Chyba pri tvorbe okna.", 2},
+        {"fallback declined",
+         [] {
+             Spy.displayChangeResult = DISP_CHANGE_BADMODE;
+             Spy.boxAnswers = {IDOK, IDNO};
+         },
+         "Program se uzavrie.", 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.how);
+        StartRow();
+        Spy.boxAnswers = {IDNO};
+        OnFrame([&](int frame) {
+            if (frame == 2) {
+                KeyStateTable[VK_F1] = 1;
+                row.breakOpening();
+            }
+        });
+        EXPECT_EQ(RunWinMain(), 0);
+        EXPECT_EQ(Spy.framesDrawn, 2);
+        EXPECT_EQ(Spy.calls.back(), std::string("MessageBoxA: ") + row.lastBox);
+        EXPECT_EQ(Spy.Count("DestroyWindow"), 1);
+        EXPECT_EQ(Spy.Count("UnregisterClassA"), row.unregistrations);
+    }
+}
+
+TEST_F(WinMainTest, FailedFirstOpeningReturnsAtOnce)
+{
+    struct Row
+    {
+        int PlatformSpyState::*fail;
+        const char* box;
+        int unregistrations; // only the failing opening's own teardown
+    };
+    const Row rows[] = {
+        {&PlatformSpyState::failRegisterClass, "Chyba pri registracii triedy okna.", 0},
+        {&PlatformSpyState::failGetDC, "Nejde vytvorit GL Device Context.", 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.box);
+        StartRow();
+        Spy.boxAnswers = {IDNO};
+        Spy.*row.fail = 1;
+        EXPECT_EQ(RunWinMain(), 0);
+        EXPECT_EQ(Spy.framesDrawn, 0);
+        EXPECT_EQ(Spy.swaps, 0);
+        EXPECT_EQ(Spy.calls.back(), std::string("MessageBoxA: ") + row.box);
+        EXPECT_EQ(Spy.Count("UnregisterClassA"), row.unregistrations);
+    }
+}
+
+TEST_F(WinMainTest, F1AfterAWindowFallbackAsksForFullScreenAgain)
+{
+    Spy.boxAnswers = {IDYES};
+    Spy.displayChangeResult = DISP_CHANGE_BADMODE;
+    std::vector<unsigned char> modes;
+    OnFrame([&](int frame) {
+        modes.push_back(Fullscreen);
+        if (frame == 1)
+            KeyStateTable[VK_F1] = 1;
+        if (frame == 2)
+            KeyStateTable[VK_ESCAPE] = 1;
+    });
+    EXPECT_EQ(RunWinMain(), 0);
+
+    EXPECT_EQ(modes, (std::vector<unsigned char>{0, 0}));
+    EXPECT_EQ(Spy.Count("ChangeDisplaySettingsA"), 2);
+    EXPECT_EQ(Spy.Count("RestoreDisplayMode"), 0);
+    EXPECT_EQ(Spy.boxes.size(), 5u); // the question, then twice the refusal and the fallback
+}
+
+} // namespace

@@ -1,11 +1,365 @@
 #include "app/window_proc.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
 #include <gtest/gtest.h>
 
-TEST(WindowProc, KeyDownAndUpSetAndClearTheSlot)
+#include <windows.h>
+#include <GL/gl.h>
+
+#include "app/render_window.h"
+#include "tests/support/import_patch.h"
+#include "tests/support/platform_spy.h"
+
+namespace {
+
+// Each test has a real render window, so that size messages reach a current context.
+class WindowProcTest : public ::testing::Test
 {
-    MainWindowProc(nullptr, WM_KEYDOWN, 'A', 0);
-    EXPECT_EQ(KeyStateTable['A'], 1);
-    MainWindowProc(nullptr, WM_KEYUP, 'A', 0);
-    EXPECT_EQ(KeyStateTable['A'], 0);
+protected:
+    void SetUp() override
+    {
+        ResetShellState();
+        InstallPlatformSpy();
+        ASSERT_EQ(OpenRenderWindow("Velmora", 800, 600, 16, 0), 1);
+        PumpMessages();
+    }
+    void TearDown() override
+    {
+        ReleaseShellLeftovers();
+        RemovePlatformSpy();
+    }
+
+    // Dispatches what is waiting, as the frame loop does; returns the quit code if a quit
+    // message came, else -1.
+    static long long PumpMessages()
+    {
+        long long quitCode = -1;
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (message.message == WM_QUIT) {
+                quitCode = static_cast<long long>(message.wParam);
+                continue;
+            }
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+        }
+        return quitCode;
+    }
+
+    // Real input goes through Wine's input queue; give it a moment to arrive.
+    static void PumpUntil(bool (*done)())
+    {
+        for (int attempt = 0; attempt < 50 && !done(); ++attempt) {
+            PumpMessages();
+            if (!done())
+                Sleep(5);
+        }
+    }
+};
+
+std::vector<uint8_t> TableCopy()
+{
+    return std::vector<uint8_t>(KeyStateTable, KeyStateTable + 256);
 }
+
+void SendKey(WORD key, bool up)
+{
+    INPUT input = {};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = key;
+    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    ASSERT_EQ(SendInput(1, &input, sizeof input), 1u);
+}
+
+void SendMouseButton(DWORD flags)
+{
+    INPUT input = {};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = flags;
+    ASSERT_EQ(SendInput(1, &input, sizeof input), 1u);
+}
+
+TEST_F(WindowProcTest, KeyMessagesSetAndClearOnlyTheirSlot)
+{
+    for (WPARAM key : {WPARAM(VK_ESCAPE), WPARAM(VK_F1), WPARAM('R'), WPARAM(VK_SHIFT),
+                       WPARAM(VK_NEXT), WPARAM(0x00), WPARAM(0xFF)}) {
+        SCOPED_TRACE(key);
+        std::vector<uint8_t> expected = TableCopy();
+        expected[key] = 1;
+        EXPECT_EQ(MainWindowProc(MainWindow, WM_KEYDOWN, key, 1), 0);
+        EXPECT_EQ(TableCopy(), expected);
+        // Auto-repeat: a further key-down leaves it set.
+        EXPECT_EQ(MainWindowProc(MainWindow, WM_KEYDOWN, key, 0x40000001), 0);
+        EXPECT_EQ(TableCopy(), expected);
+        expected[key] = 0;
+        EXPECT_EQ(MainWindowProc(MainWindow, WM_KEYUP, key, 0xC0000001), 0);
+        EXPECT_EQ(TableCopy(), expected);
+    }
+}
+
+TEST_F(WindowProcTest, KeyCodesOf256AndAboveAreIgnored)
+{
+    // Snapshot the committed memory after the table too: a write through an unchecked
+    // code would land there.
+    MEMORY_BASIC_INFORMATION region = {};
+    ASSERT_NE(VirtualQuery(KeyStateTable, &region, sizeof region), 0u);
+    auto* regionEnd = static_cast<const unsigned char*>(region.BaseAddress) + region.RegionSize;
+    const volatile unsigned char* after = KeyStateTable + 256;
+    size_t afterSize = static_cast<size_t>(regionEnd - KeyStateTable) - 256;
+    if (afterSize > 0x10200)
+        afterSize = 0x10200;
+    auto snapshotAfter = [&] {
+        std::vector<unsigned char> bytes(afterSize);
+        for (size_t i = 0; i < afterSize; ++i)
+            bytes[i] = after[i];
+        return bytes;
+    };
+
+    KeyStateTable['A'] = 1; // an up message for 256 + 'A' must not clear it
+    std::vector<uint8_t> table = TableCopy();
+    std::vector<unsigned char> beyond = snapshotAfter();
+    unsigned char active = WindowActive;
+
+    for (WPARAM code : {WPARAM(256), WPARAM(256 + 'A'), WPARAM(256 + 'B'), WPARAM(0x1FF),
+                        WPARAM(0x10000 + VK_ESCAPE), ~WPARAM(0)}) {
+        EXPECT_EQ(MainWindowProc(MainWindow, WM_KEYDOWN, code, 1), 0) << code;
+        EXPECT_EQ(MainWindowProc(MainWindow, WM_KEYUP, code, 0xC0000001), 0) << code;
+    }
+    EXPECT_EQ(TableCopy(), table);
+    EXPECT_EQ(WindowActive, active);
+    EXPECT_TRUE(snapshotAfter() == beyond) << "memory after the key table changed";
+}
+
+TEST_F(WindowProcTest, MouseButtonsUseSlotsOneAndTwo)
+{
+    struct Row
+    {
+        UINT message;
+        int slot;
+        uint8_t value;
+    };
+    const Row rows[] = {
+        {WM_LBUTTONDOWN, 1, 1}, {WM_RBUTTONDOWN, 2, 1}, {WM_LBUTTONUP, 1, 0},
+        {WM_LBUTTONDOWN, 1, 1}, {WM_RBUTTONUP, 2, 0},   {WM_LBUTTONUP, 1, 0},
+    };
+    for (const Row& row : rows) {
+        std::vector<uint8_t> expected = TableCopy();
+        expected[row.slot] = row.value;
+        EXPECT_EQ(MainWindowProc(MainWindow, row.message, MK_LBUTTON, MAKELPARAM(10, 10)), 0);
+        EXPECT_EQ(TableCopy(), expected) << "message " << row.message;
+    }
+}
+
+TEST_F(WindowProcTest, RealKeysAndClicksReachTheTable)
+{
+    SendKey('W', false);
+    PumpUntil([] { return KeyStateTable['W'] == 1; });
+    EXPECT_EQ(KeyStateTable['W'], 1);
+    SendKey('W', true);
+    PumpUntil([] { return KeyStateTable['W'] == 0; });
+    EXPECT_EQ(KeyStateTable['W'], 0);
+
+    // A quick second click arrives as a plain button-down (the class has no double clicks).
+    SetCursorPos(200, 200);
+    SendMouseButton(MOUSEEVENTF_LEFTDOWN);
+    PumpUntil([] { return KeyStateTable[VK_LBUTTON] == 1; });
+    EXPECT_EQ(KeyStateTable[VK_LBUTTON], 1);
+    SendMouseButton(MOUSEEVENTF_LEFTUP);
+    PumpUntil([] { return KeyStateTable[VK_LBUTTON] == 0; });
+    EXPECT_EQ(KeyStateTable[VK_LBUTTON], 0);
+    SendMouseButton(MOUSEEVENTF_LEFTDOWN);
+    PumpUntil([] { return KeyStateTable[VK_LBUTTON] == 1; });
+    EXPECT_EQ(KeyStateTable[VK_LBUTTON], 1);
+    SendMouseButton(MOUSEEVENTF_LEFTUP);
+
+    SendMouseButton(MOUSEEVENTF_RIGHTDOWN);
+    PumpUntil([] { return KeyStateTable[VK_RBUTTON] == 1; });
+    EXPECT_EQ(KeyStateTable[VK_RBUTTON], 1);
+    SendMouseButton(MOUSEEVENTF_RIGHTUP);
+    PumpUntil([] { return KeyStateTable[VK_RBUTTON] == 0; });
+    EXPECT_EQ(KeyStateTable[VK_RBUTTON], 0);
+    EXPECT_EQ(KeyStateTable[VK_LBUTTON], 0);
+}
+
+struct DefaultCall
+{
+    HWND window;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+std::vector<DefaultCall> DefaultCalls;
+constexpr LRESULT DefaultResult = 0x5A5A;
+
+LRESULT WINAPI RecordingDefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    DefaultCalls.push_back({window, message, wParam, lParam});
+    return DefaultResult;
+}
+
+// Puts the real default procedure back before the window is destroyed.
+struct DefaultProcPatch
+{
+    void* real = PatchImport("user32.dll", "DefWindowProcA",
+                             reinterpret_cast<void*>(&RecordingDefWindowProc));
+    ~DefaultProcPatch()
+    {
+        if (real)
+            PatchImport("user32.dll", "DefWindowProcA", real);
+    }
+};
+
+TEST_F(WindowProcTest, UnlistedMessagesGetTheDefaultHandling)
+{
+    DefaultProcPatch patch;
+    ASSERT_NE(patch.real, nullptr);
+    struct Row
+    {
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+    };
+    // Alt keys and F10, the screen saver and monitor power-off (not suppressed), the
+    // middle button, the wheel, characters, a double click.
+    const Row rows[] = {
+        {WM_SYSKEYDOWN, VK_MENU, 0x20000001},  {WM_SYSKEYDOWN, VK_F4, 0x20000001},
+        {WM_SYSKEYUP, VK_F10, 0xC0000001},     {WM_SYSCOMMAND, SC_SCREENSAVE, 0},
+        {WM_SYSCOMMAND, SC_MONITORPOWER, 2},   {WM_SYSCOMMAND, SC_CLOSE, 0},
+        {WM_MBUTTONDOWN, MK_MBUTTON, 0},       {WM_MOUSEWHEEL, MAKEWPARAM(0, 120), 0},
+        {WM_CHAR, 'w', 1},                     {WM_LBUTTONDBLCLK, MK_LBUTTON, 0},
+        {WM_SETFOCUS, 0, 0},                   {WM_KILLFOCUS, 0, 0},
+    };
+    std::vector<uint8_t> table = TableCopy();
+    for (const Row& row : rows) {
+        DefaultCalls.clear();
+        EXPECT_EQ(MainWindowProc(MainWindow, row.message, row.wParam, row.lParam), DefaultResult)
+            << "message " << row.message;
+        ASSERT_EQ(DefaultCalls.size(), 1u) << "message " << row.message;
+        EXPECT_EQ(DefaultCalls[0].window, MainWindow);
+        EXPECT_EQ(DefaultCalls[0].message, row.message);
+        EXPECT_EQ(DefaultCalls[0].wParam, row.wParam);
+        EXPECT_EQ(DefaultCalls[0].lParam, row.lParam);
+    }
+    EXPECT_EQ(TableCopy(), table);
+
+    // The listed ones are handled here and answer 0.
+    const Row handled[] = {
+        {WM_SIZE, SIZE_RESTORED, MAKELPARAM(800, 600)}, {WM_ACTIVATE, WA_ACTIVE, 0},
+        {WM_CLOSE, 0, 0},      {WM_KEYDOWN, 'Q', 1},    {WM_KEYUP, 'Q', 0xC0000001},
+        {WM_LBUTTONDOWN, 0, 0}, {WM_LBUTTONUP, 0, 0},   {WM_RBUTTONDOWN, 0, 0},
+        {WM_RBUTTONUP, 0, 0},
+    };
+    DefaultCalls.clear();
+    for (const Row& row : handled)
+        EXPECT_EQ(MainWindowProc(MainWindow, row.message, row.wParam, row.lParam), 0)
+            << "message " << row.message;
+    EXPECT_TRUE(DefaultCalls.empty());
+}
+
+// The perspective projection's x scale for a client area of this size: cot(22.5°) / aspect.
+double ProjectionXScale(double width, double height)
+{
+    return 1.0 / std::tan(22.5 * 3.14159265358979323846 / 180.0) / (width / height);
+}
+
+void ExpectViewport(int width, int height)
+{
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[0], 0);
+    EXPECT_EQ(viewport[1], 0);
+    EXPECT_EQ(viewport[2], width);
+    EXPECT_EQ(viewport[3], height);
+}
+
+TEST_F(WindowProcTest, SizeMessagesSetTheViewportAndProjection)
+{
+    GLint largest[2] = {};
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, largest);
+    struct Row
+    {
+        unsigned width, height;     // as the message carries them
+        int viewportW, viewportH;   // what the viewport becomes
+        double aspectW, aspectH;    // the projection's aspect
+    };
+    const Row rows[] = {
+        {640, 480, 640, 480, 640, 480},
+        {800, 0, 800, 1, 800, 1}, // minimised: a zero height counts as 1
+        // Each half is an unsigned 16-bit number, never a negative one.
+        {0x8000, 600, std::min<int>(0x8000, largest[0]), 600, 32768, 600},
+        {1024, 0xFFFF, 1024, std::min<int>(0xFFFF, largest[1]), 1024, 65535},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.width);
+        EXPECT_EQ(MainWindowProc(MainWindow, WM_SIZE, SIZE_RESTORED,
+                                 MAKELPARAM(row.width, row.height)),
+                  0);
+        ExpectViewport(row.viewportW, row.viewportH);
+        GLfloat projection[16] = {};
+        glGetFloatv(GL_PROJECTION_MATRIX, projection);
+        EXPECT_NEAR(projection[0], ProjectionXScale(row.aspectW, row.aspectH), 1e-5);
+    }
+
+    // A real resize reports the new client area.
+    SetWindowPos(MainWindow, nullptr, 0, 0, 500, 400, SWP_NOMOVE | SWP_NOZORDER);
+    PumpMessages();
+    RECT client;
+    GetClientRect(MainWindow, &client);
+    ExpectViewport(client.right, client.bottom);
+    EXPECT_LT(client.right, 500);
+
+    // Minimising reports a zero size, and the projection copes.
+    ShowWindow(MainWindow, SW_MINIMIZE);
+    PumpMessages();
+    ExpectViewport(0, 1);
+}
+
+TEST_F(WindowProcTest, ActivationClearsWindowActiveOnlyWhenMinimised)
+{
+    struct Row
+    {
+        WORD state;
+        WORD minimised;
+        unsigned char active;
+    };
+    const Row rows[] = {
+        {WA_ACTIVE, 0, 1},   {WA_CLICKACTIVE, 0, 1}, {WA_INACTIVE, 0, 1},
+        {WA_INACTIVE, 1, 0}, {WA_ACTIVE, 1, 0},      {WA_INACTIVE, 0xFFFF, 0},
+    };
+    for (const Row& row : rows) {
+        for (unsigned char before : {0, 1}) {
+            WindowActive = before;
+            EXPECT_EQ(MainWindowProc(MainWindow, WM_ACTIVATE, MAKEWPARAM(row.state, row.minimised),
+                                     0),
+                      0);
+            EXPECT_EQ(WindowActive, row.active)
+                << "state " << row.state << " minimised " << row.minimised;
+        }
+    }
+
+    // Another window taking the foreground does not stop the frames.
+    WindowActive = 1;
+    HWND other = CreateWindowExA(0, "STATIC", "other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100,
+                                 100, 100, 100, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(other, nullptr);
+    SetForegroundWindow(other);
+    PumpMessages();
+    EXPECT_NE(GetForegroundWindow(), MainWindow);
+    EXPECT_EQ(WindowActive, 1);
+    DestroyWindow(other);
+}
+
+TEST_F(WindowProcTest, CloseRequestPostsQuitAndLeavesTheWindow)
+{
+    EXPECT_EQ(MainWindowProc(MainWindow, WM_CLOSE, 0, 0), 0);
+    EXPECT_TRUE(IsWindow(MainWindow));
+    MSG message;
+    ASSERT_TRUE(PeekMessageA(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    EXPECT_EQ(message.wParam, 0u);
+}
+
+} // namespace
