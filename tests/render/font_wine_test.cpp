@@ -15,6 +15,7 @@
 #include "app/win_main.h"
 #include "app/window_proc.h"
 #include "motion/camera.h"
+#include "render/render_state.h"
 #include "render/scene.h"
 #include "render/textures.h"
 #include "tests/support/platform_spy.h"
@@ -339,13 +340,26 @@ TEST_F(font, FrameRateTextTopLeftInWhite)
     }
 }
 
-// Through a whole frame, with the camera so close to the left cube's front face that the
+struct HeldKeysCase
+{
+    bool lightingOff, texturingOff;
+    const char* why;
+};
+
+// Through a whole frame, with the camera so close to the right cube's front face that the
 // face fills the window and lies nearer in the depth buffer than the overlay's plane (depth
-// 0.5; the face 0.15 from the eye is at about 0.33): the text still lies on it. The same
-// frame with the lists out of reach gives the scene alone.
+// 0.5; the face 0.15 from the eye is at about 0.33): the text still lies on it, textured,
+// whatever L and T do to the cubes. The right cube's face is lit at 0.577 head-on, so white
+// glyph squares would show on it. The same frame with the lists out of reach gives the
+// scene alone.
 TEST_F(font, FrameRateTextDrawnOnTheScene)
 {
-    const CameraRecord closeUp = {0.0f, 0.0f, -2.0f, 0.0f, 1.15f};
+    static const HeldKeysCase cases[] = {
+        {false, false, "the lit, textured face"},
+        {false, true, "T held: the face is plain grey, the text still textured"},
+        {true, false, "L held: the texture at full brightness"},
+    };
+    const CameraRecord closeUp = {0.0f, 0.0f, 2.0f, 0.0f, 1.15f};
     auto drawFrame = [&] {
         CameraState = closeUp;
         std::memset(SpinAngles, 0, sizeof SpinAngles);
@@ -353,33 +367,55 @@ TEST_F(font, FrameRateTextDrawnOnTheScene)
         RenderFrame();
         return ReadBackBuffer();
     };
-    Screen withText = drawFrame();
-    std::string text = FrameRateText;
-    float rate = FrameRate;
+    for (const HeldKeysCase& c : cases) {
+        SCOPED_TRACE(c.why);
+        KeyStateTable[KeySlotLightingOff] = c.lightingOff;
+        KeyStateTable[KeySlotTexturingOff] = c.texturingOff;
+        Screen withText = drawFrame();
+        std::string text = FrameRateText;
+        float rate = FrameRate;
 
-    uint32_t lists = FontListBase;
-    FontListBase += 100000; // names that are no lists: glCallLists draws nothing
-    Screen sceneOnly = drawFrame();
-    FontListBase = lists;
+        uint32_t lists = FontListBase;
+        FontListBase += 100000; // names that are no lists: glCallLists draws nothing
+        Screen sceneOnly = drawFrame();
+        FontListBase = lists;
 
-    // The face covers the corner: the text really lies on the scene.
-    int lit = 0;
-    for (int y = TopPenY; y < ScreenHeight; ++y)
-        for (int x = 0; x < 120; ++x)
-            lit += sceneOnly.At(x, y, 0) + sceneOnly.At(x, y, 1) + sceneOnly.At(x, y, 2) > 60;
-    ASSERT_GT(lit, 120 * 16 * 9 / 10);
-    float depth = 1.0f;
-    glReadPixels(10, ScreenHeight - 10, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
-    ASSERT_LT(depth, 0.5f);
+        // The face covers the corner, not too bright for the glyphs to show on it.
+        int lit = 0;
+        for (int y = TopPenY; y < ScreenHeight; ++y)
+            for (int x = 0; x < 120; ++x) {
+                int sum = sceneOnly.At(x, y, 0) + sceneOnly.At(x, y, 1) + sceneOnly.At(x, y, 2);
+                lit += sum > 60 && sum < 3 * 240;
+            }
+        ASSERT_GT(lit, 120 * 16 * 9 / 10);
+        float depth = 1.0f;
+        glReadPixels(10, ScreenHeight - 10, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
+        ASSERT_LT(depth, 0.5f);
 
-    ASSERT_FALSE(text.empty());
-    EXPECT_NEAR(std::strtod(text.c_str(), nullptr), rate, rate * 5.0001e-4) << text;
-    ExpectedPicture expected(sceneOnly);
-    expected.Text(picture, 0, 0, text.c_str(), 0, White);
-    EXPECT_PICTURE(withText, expected, BlendTolerance);
-    Extent extent = ChangedExtent(withText, sceneOnly);
-    EXPECT_GE(extent.bottom, TopPenY);
-    EXPECT_LT(extent.right, PenStep * (static_cast<int>(text.size()) - 1) + CellPixels);
+        ASSERT_FALSE(text.empty());
+        EXPECT_NEAR(std::strtod(text.c_str(), nullptr), rate, rate * 5.0001e-4) << text;
+        ExpectedPicture expected(sceneOnly);
+        expected.Text(picture, 0, 0, text.c_str(), 0, White);
+        EXPECT_PICTURE(withText, expected, BlendTolerance);
+        Extent extent = ChangedExtent(withText, sceneOnly);
+        EXPECT_GE(extent.bottom, TopPenY);
+        EXPECT_LT(extent.right, PenStep * (static_cast<int>(text.size()) - 1) + CellPixels);
+    }
+}
+
+// The overlay space is 800 x 600 units whatever the viewport: in a 400 x 300 client area
+// the text is drawn at half size, in the top 8 rows.
+TEST_F(font, OverlayStretchesWithTheViewport)
+{
+    ClearForOverlay(Backdrop);
+    Screen before = ReadBackBuffer();
+    ResizeViewport(ScreenWidth / 2, ScreenHeight / 2);
+    PrintText(0, 0, "1111", 0);
+    Extent extent = ChangedExtent(ReadBackBuffer(), before);
+    EXPECT_GE(extent.bottom, ScreenHeight / 2 - CellPixels / 2);
+    EXPECT_LT(extent.top, ScreenHeight / 2);
+    EXPECT_LT(extent.right, (PenStep * 3 + CellPixels) / 2);
+    EXPECT_GE(extent.right, PenStep * 3 / 2);
 }
 
 struct HelpLine
