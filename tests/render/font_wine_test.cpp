@@ -234,14 +234,16 @@ void ClearForOverlay(Colour colour)
 
 // Which set-0 glyphs in a colour a grid row shows from a column on, read back by matching
 // every pen position against the font picture's cells; trailing spaces dropped. A position
-// that matches no glyph reads as '?'.
+// that matches no glyph reads as NoGlyph.
+constexpr char NoGlyph = '\x01';
+
 std::string ReadGlyphRow(const Screen& screen, ExpectedPicture picture, const FontPicture& font,
                          int column, int row, Colour colour)
 {
     std::string text;
     int penY = TopPenY - CellPixels * row;
     for (int penX = PenStep * column; penX + PenStep <= ScreenWidth; penX += PenStep) {
-        int bestCode = '?', bestDiff = 256;
+        int bestCode = NoGlyph, bestDiff = 256;
         for (int code = 32; code < 127; ++code) {
             int worst = 0;
             const double tint[3] = {colour.r, colour.g, colour.b};
@@ -260,7 +262,7 @@ std::string ReadGlyphRow(const Screen& screen, ExpectedPicture picture, const Fo
             }
         }
         if (bestDiff > BlendTolerance)
-            bestCode = '?';
+            bestCode = NoGlyph;
         else
             picture.Glyph(font, bestCode - 32, penX, penY, colour);
         text += static_cast<char>(bestCode);
@@ -454,7 +456,7 @@ TEST_F(font, HelpPageWhileHHeld)
     expected.Text(picture, HelpTitle.column, HelpTitle.row, HelpTitle.text, HelpTitle.set, White);
     std::string credit = ReadGlyphRow(screen, expected, picture, CreditColumn, CreditRow, CreditColour);
     EXPECT_FALSE(credit.empty());
-    EXPECT_EQ(credit.find('?'), std::string::npos) << credit;
+    EXPECT_EQ(credit.find(NoGlyph), std::string::npos) << credit;
     EXPECT_NE(credit[0], ' ') << "the credit line starts at column " << CreditColumn;
     expected.Text(picture, CreditColumn, CreditRow, credit.c_str(), 0, CreditColour);
     for (const HelpLine& line : HelpKeyLines)
