@@ -1,1 +1,255 @@
+#include "tests/support/gl_fixture.h"
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <sstream>
+
+#include "app/render_window.h"
+#include "app/win_main.h"
+#include "render/bmp_decode.h"
+#include "tests/support/platform_spy.h"
+
+static const double Pi = 3.14159265358979323846;
+
+Matrix4 IdentityMatrix()
+{
+    Matrix4 result = {};
+    for (int i = 0; i < 4; ++i)
+        result.m[i * 4 + i] = 1.0;
+    return result;
+}
+
+Matrix4 operator*(const Matrix4& left, const Matrix4& right)
+{
+    Matrix4 result = {};
+    for (int column = 0; column < 4; ++column)
+        for (int row = 0; row < 4; ++row)
+            for (int k = 0; k < 4; ++k)
+                result.m[column * 4 + row] += left.m[k * 4 + row] * right.m[column * 4 + k];
+    return result;
+}
+
+Matrix4 TranslationMatrix(double x, double y, double z)
+{
+    Matrix4 result = IdentityMatrix();
+    result.m[12] = x;
+    result.m[13] = y;
+    result.m[14] = z;
+    return result;
+}
+
+Matrix4 RotationMatrix(double degrees, double x, double y, double z)
+{
+    double length = std::sqrt(x * x + y * y + z * z);
+    x /= length;
+    y /= length;
+    z /= length;
+    double c = std::cos(degrees * Pi / 180.0);
+    double s = std::sin(degrees * Pi / 180.0);
+    double rows[3][3] = {
+        {x * x * (1 - c) + c, x * y * (1 - c) - z * s, x * z * (1 - c) + y * s},
+        {y * x * (1 - c) + z * s, y * y * (1 - c) + c, y * z * (1 - c) - x * s},
+        {x * z * (1 - c) - y * s, y * z * (1 - c) + x * s, z * z * (1 - c) + c},
+    };
+    Matrix4 result = IdentityMatrix();
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column)
+            result.m[column * 4 + row] = rows[row][column];
+    return result;
+}
+
+Matrix4 PerspectiveMatrix(double fovyDegrees, double aspect, double zNear, double zFar)
+{
+    double f = 1.0 / std::tan(fovyDegrees * Pi / 360.0);
+    Matrix4 result = {};
+    result.m[0] = f / aspect;
+    result.m[5] = f;
+    result.m[10] = (zFar + zNear) / (zNear - zFar);
+    result.m[11] = -1.0;
+    result.m[14] = 2.0 * zFar * zNear / (zNear - zFar);
+    return result;
+}
+
+Matrix4 ReadMatrix(GLenum which)
+{
+    Matrix4 result = {};
+    glGetDoublev(which, result.m);
+    return result;
+}
+
+::testing::AssertionResult MatricesNear(const Matrix4& actual, const Matrix4& expected,
+                                        double tolerance)
+{
+    bool allNear = true;
+    for (int i = 0; i < 16; ++i)
+        if (!(std::fabs(actual.m[i] - expected.m[i]) <= tolerance))
+            allNear = false;
+    if (allNear)
+        return ::testing::AssertionSuccess();
+    std::ostringstream text;
+    text.precision(9);
+    text << "matrices differ (rows; actual | expected):\n";
+    for (int row = 0; row < 4; ++row) {
+        for (int column = 0; column < 4; ++column)
+            text << ' ' << actual.m[column * 4 + row];
+        text << "  |";
+        for (int column = 0; column < 4; ++column)
+            text << ' ' << expected.m[column * 4 + row];
+        text << '\n';
+    }
+    return ::testing::AssertionFailure() << text.str();
+}
+
+WindowPoint ProjectToWindow(const Matrix4& modelViewProjection, double x, double y, double z)
+{
+    const double* m = modelViewProjection.m;
+    double clipX = m[0] * x + m[4] * y + m[8] * z + m[12];
+    double clipY = m[1] * x + m[5] * y + m[9] * z + m[13];
+    double clipW = m[3] * x + m[7] * y + m[11] * z + m[15];
+    return {(clipX / clipW + 1.0) * 0.5 * WindowWidth, (clipY / clipW + 1.0) * 0.5 * WindowHeight};
+}
+
+bool operator==(const Rgb& left, const Rgb& right)
+{
+    return left.r == right.r && left.g == right.g && left.b == right.b;
+}
+
+std::ostream& operator<<(std::ostream& out, const Rgb& colour)
+{
+    return out << '(' << colour.r << ", " << colour.g << ", " << colour.b << ')';
+}
+
+Rgb PixelImage::At(int x, int y) const
+{
+    const unsigned char* pixel = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+    return {pixel[0], pixel[1], pixel[2]};
+}
+
+PixelImage ReadWindowPixels(GLenum buffer)
+{
+    PixelImage image;
+    image.width = WindowWidth;
+    image.height = WindowHeight;
+    image.rgb.assign(static_cast<size_t>(WindowWidth) * WindowHeight * 3, 0);
+    glReadBuffer(buffer);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, WindowWidth, WindowHeight, GL_RGB, GL_UNSIGNED_BYTE, image.rgb.data());
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadBuffer(GL_BACK);
+    return image;
+}
+
+int ColourTolerance()
+{
+    GLint redBits = 0;
+    glGetIntegerv(GL_RED_BITS, &redBits);
+    return redBits >= 8 ? 2 : 8;
+}
+
+Rgb Picture::Texel(int column, int row) const
+{
+    const unsigned char* texel = &rgb[(static_cast<size_t>(row) * width + column) * 3];
+    return {texel[0], texel[1], texel[2]};
+}
+
+Picture DecodePictureFile(const std::string& path)
+{
+    Picture picture;
+    std::vector<unsigned char> bytes = ReadFileBytes(path);
+    ImageRecord* image = nullptr;
+    if (DecodeDibImage(bytes.data(), bytes.size(), &image) != DibStatus::Ok)
+        return picture;
+    picture.width = image->width;
+    picture.height = image->height;
+    picture.rgb.assign(image->pixels,
+                       image->pixels + static_cast<size_t>(image->width) * image->height * 3);
+    std::free(image->pixels);
+    std::free(image);
+    return picture;
+}
+
+std::vector<unsigned char> ReadFileBytes(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::vector<unsigned char>(std::istreambuf_iterator<char>(file),
+                                      std::istreambuf_iterator<char>());
+}
+
+void WriteFileBytes(const std::string& path, const std::vector<unsigned char>& bytes)
+{
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+void ShellTest::SetUp()
+{
+    ResetShellState();
+    InstallPlatformSpy();
+}
+
+void ShellTest::TearDown()
+{
+    ReleaseShellLeftovers();
+    RemovePlatformSpy();
+}
+
+void GlWindowTest::SetUp()
+{
+    ShellTest::SetUp();
+    ASSERT_EQ(OpenRenderWindow(WindowTitle, WindowWidth, WindowHeight, WindowBits, 0), 1);
+    ASSERT_TRUE(Spy.boxes.empty()) << Spy.boxes[0].text;
+    ASSERT_EQ(wglGetCurrentContext(), RenderContext);
+}
+
+FreshContext::FreshContext()
+{
+    previous = wglGetCurrentContext();
+    context = wglCreateContext(DeviceContext);
+    current = context && wglMakeCurrent(DeviceContext, context);
+}
+
+FreshContext::~FreshContext()
+{
+    wglMakeCurrent(previous ? DeviceContext : nullptr, previous);
+    if (context)
+        wglDeleteContext(context);
+}
+
+TempCurrentDirectory::TempCurrentDirectory()
+{
+    char buffer[MAX_PATH] = {};
+    GetCurrentDirectoryA(MAX_PATH, buffer);
+    previous = buffer;
+    GetTempPathA(MAX_PATH, buffer);
+    static int serial = 0;
+    char name[64];
+    std::snprintf(name, sizeof name, "velmora-test-%lu-%d", GetCurrentProcessId(), ++serial);
+    path = std::string(buffer) + name;
+    entered = CreateDirectoryA(path.c_str(), nullptr) &&
+              CreateDirectoryA((path + "\\data").c_str(), nullptr) &&
+              SetCurrentDirectoryA(path.c_str());
+}
+
+TempCurrentDirectory::~TempCurrentDirectory()
+{
+    SetCurrentDirectoryA(previous.c_str());
+    for (auto file = written.rbegin(); file != written.rend(); ++file)
+        DeleteFileA((path + "\\" + *file).c_str());
+    RemoveDirectoryA((path + "\\data").c_str());
+    RemoveDirectoryA(path.c_str());
+}
+
+void TempCurrentDirectory::Write(const std::string& relative, const std::vector<unsigned char>& bytes)
+{
+    WriteFileBytes(path + "\\" + relative, bytes);
+    written.push_back(relative);
+}
+
+void TempCurrentDirectory::CopyFromRepository(const std::string& relative)
+{
+    Write(relative, ReadFileBytes(previous + "\\" + relative));
+}

@@ -1,1 +1,133 @@
 #pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <GL/gl.h>
+
+// Tests of the render modules on a real window and rendering context under Wine: the
+// program's own OpenRenderWindow opens it (windowed, 800 x 600 client) with the platform
+// spy answering every box, and the test reads back pixels and matrices. Expected values
+// are worked out here from first principles, never by the program's code.
+
+// A 4 x 4 matrix stored column by column, as OpenGL keeps it.
+struct Matrix4
+{
+    double m[16];
+};
+
+Matrix4 IdentityMatrix();
+Matrix4 operator*(const Matrix4& left, const Matrix4& right);
+Matrix4 TranslationMatrix(double x, double y, double z);
+// A rotation as glRotate defines it: degrees counter-clockwise about the axis (x, y, z).
+Matrix4 RotationMatrix(double degrees, double x, double y, double z);
+// The projection that gluPerspective multiplies in for an aspect ratio other than 0.
+Matrix4 PerspectiveMatrix(double fovyDegrees, double aspect, double zNear, double zFar);
+
+// GL_MODELVIEW_MATRIX or GL_PROJECTION_MATRIX of the current context.
+Matrix4 ReadMatrix(GLenum which);
+::testing::AssertionResult MatricesNear(const Matrix4& actual, const Matrix4& expected,
+                                        double tolerance);
+
+// Where a point lands in window pixels (origin bottom left, as glReadPixels counts).
+struct WindowPoint
+{
+    double x, y;
+};
+WindowPoint ProjectToWindow(const Matrix4& modelViewProjection, double x, double y, double z);
+
+struct Rgb
+{
+    int r, g, b;
+};
+bool operator==(const Rgb& left, const Rgb& right);
+std::ostream& operator<<(std::ostream& out, const Rgb& colour);
+
+// The client area's pixels, bottom row first.
+struct PixelImage
+{
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> rgb;
+    Rgb At(int x, int y) const;
+};
+// GL_BACK after RenderFrame (before the swap), GL_FRONT after SwapBuffers.
+PixelImage ReadWindowPixels(GLenum buffer);
+
+// Allowed difference per channel: the screen's depth sets the framebuffer's (r8g8b8 on a
+// 24-bit screen, r5g6b5 on a 16-bit one).
+int ColourTolerance();
+
+// A picture decoded from a BMP file the way the program's loader decodes it: rows bottom first.
+struct Picture
+{
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> rgb;
+    Rgb Texel(int column, int row) const; // row 0 is the bottom row (texture t = 0)
+};
+Picture DecodePictureFile(const std::string& path);
+
+std::vector<unsigned char> ReadFileBytes(const std::string& path);
+void WriteFileBytes(const std::string& path, const std::vector<unsigned char>& bytes);
+
+// The program-wide shell state at its start values and the platform spy in place; whatever
+// a test leaves open is released at the end.
+class ShellTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+};
+
+// A windowed render window opened by the program itself, its context current.
+class GlWindowTest : public ShellTest
+{
+protected:
+    void SetUp() override;
+};
+
+// A new rendering context on the render window's device context, current while this lives:
+// it starts with OpenGL's initial state, untouched by the opening.
+class FreshContext
+{
+public:
+    FreshContext();
+    ~FreshContext();
+    FreshContext(const FreshContext&) = delete;
+    FreshContext& operator=(const FreshContext&) = delete;
+    bool Current() const { return current; }
+
+private:
+    HGLRC context = nullptr;
+    HGLRC previous = nullptr;
+    bool current = false;
+};
+
+// An empty temporary directory with a data/ directory in it, the process's current
+// directory while this lives; removed with what the test wrote into it.
+class TempCurrentDirectory
+{
+public:
+    TempCurrentDirectory();
+    ~TempCurrentDirectory();
+    TempCurrentDirectory(const TempCurrentDirectory&) = delete;
+    TempCurrentDirectory& operator=(const TempCurrentDirectory&) = delete;
+
+    // Writes a file relative to this directory.
+    void Write(const std::string& relative, const std::vector<unsigned char>& bytes);
+    // Copies a file of the repository (relative to the directory current before) in.
+    void CopyFromRepository(const std::string& relative);
+    const std::string& Previous() const { return previous; }
+    bool Entered() const { return entered; }
+
+private:
+    std::string previous;
+    std::string path;
+    std::vector<std::string> written;
+    bool entered = false;
+};
