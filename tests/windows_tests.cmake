@@ -60,12 +60,26 @@ gtest_discover_tests(shell_tests
   DISCOVERY_MODE PRE_TEST
   DISCOVERY_TIMEOUT 60
   PROPERTIES FIXTURES_REQUIRED wine_session RESOURCE_LOCK wine_display)
-velmora_wine_test(render_tests
+
+# Render state, scene, textures and camera on a real window and context, with the prefix
+# "render." so that `ctest -R render` selects them.
+add_executable(render_tests
   motion/camera_wine_test.cpp
   render/render_state_wine_test.cpp
   render/scene_wine_test.cpp
   render/textures_wine_test.cpp
+  ${PROJECT_SOURCE_DIR}/app/win_main.cpp
 )
+target_link_libraries(render_tests PRIVATE velmora_test_support gtest_main)
+velmora_target_options(render_tests)
+velmora_static_runtime(render_tests)
+add_dependencies(render_tests wine_keeper)
+gtest_discover_tests(render_tests
+  TEST_PREFIX render.
+  WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+  DISCOVERY_MODE PRE_TEST
+  DISCOVERY_TIMEOUT 60
+  PROPERTIES FIXTURES_REQUIRED wine_session RESOURCE_LOCK wine_display)
 velmora_wine_test(font_tests
   render/font_wine_test.cpp
 )

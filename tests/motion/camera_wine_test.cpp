@@ -1,0 +1,111 @@
+#include "motion/camera.h"
+
+#include <cmath>
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <GL/gl.h>
+
+#include "app/window_proc.h"
+#include "render/scene.h"
+#include "tests/support/gl_fixture.h"
+#include "tests/support/platform_spy.h"
+
+namespace {
+
+// Virtual-key codes as Windows numbers them.
+constexpr int Shift = 0x10, Right = 0x27, Up = 0x26, Down = 0x28, R = 0x52;
+
+class CameraTest : public GlWindowTest
+{
+};
+
+// The view transform the camera must leave: pitch about x, yaw about y, then the move to the
+// eye, each multiplied in on the right.
+Matrix4 ViewOf(const CameraRecord& camera)
+{
+    return RotationMatrix(camera.Pitch, 1, 0, 0) * RotationMatrix(camera.Yaw, 0, 1, 0) *
+           TranslationMatrix(-camera.PositionX, -camera.PositionY, -camera.PositionZ);
+}
+
+TEST_F(CameraTest, CursorOffsetTurnsTheViewAndTheCursorGoesBackToTheCentre)
+{
+    struct Row
+    {
+        const char* name;
+        CameraRecord start; // pitch, yaw, x, y, z
+        int held[2];        // 0: no key
+        int cursorX, cursorY;
+        float frameRate;
+        CameraRecord expected;
+    };
+    // Mouse turns are 0.1 degree per pixel of offset from (400, 300); a held arrow or page key
+    // replaces the turn of its axis. Flight uses the angles from before this frame's turn:
+    // from pitch 20 and yaw 30 at step 0.5, x grows by sin 30 cos 20 / 2, y falls by
+    // sin 20 / 2 and z by cos 30 cos 20 / 2; Shift at 20 frames per second steps 0.25.
+    const Row rows[] = {
+        {"still", {0, 0, 0, 0, 7}, {}, 400, 300, 60, {0, 0, 0, 0, 7}},
+        {"mouse right and up", {0, 0, 0, 0, 7}, {}, 430, 280, 60, {-2, 3, 0, 0, 7}},
+        {"flight then turn", {20, 30, 1, 2, 3}, {Up}, 395, 310, 50,
+         {21, 29.5f, 1.23492312f, 1.82898998f, 2.59310126f}},
+        {"slow backward flight", {-10, -45, 0, 0, 7}, {Down, Shift}, 400, 300, 20,
+         {-10, -45, 0.174091056f, -0.0434120446f, 7.17409086f}},
+        {"pitch stops at 90", {85, 10, 0, 0, 7}, {}, 400, 400, 60, {90, 10, 0, 0, 7}},
+        {"pitch stops at -90", {-85, 10, 0, 0, 7}, {}, 400, 150, 60, {-90, 10, 0, 0, 7}},
+        {"R resets before the turn", {40, -70, 3, 4, 5}, {R}, 410, 300, 60, {0, 1, 0, 0, 7}},
+        {"Right arrow replaces the mouse's yaw", {0, 0, 0, 0, 7}, {Right}, 500, 350, 60,
+         {5, 1, 0, 0, 7}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::memset(KeyStateTable, 0, sizeof KeyStateTable);
+        for (int key : row.held)
+            if (key)
+                KeyStateTable[key] = 1;
+        CameraState = row.start;
+        FrameRate = row.frameRate;
+        ASSERT_TRUE(SetCursorPos(row.cursorX, row.cursorY));
+        // A matrix left on the modelview must not leak into the view.
+        glTranslatef(5.0f, 6.0f, 7.0f);
+
+        UpdateCamera();
+
+        POINT cursor = {};
+        GetCursorPos(&cursor);
+        EXPECT_EQ(cursor.x, 400);
+        EXPECT_EQ(cursor.y, 300);
+        EXPECT_EQ(CursorPoint.x, row.cursorX);
+        EXPECT_EQ(CursorPoint.y, row.cursorY);
+        EXPECT_EQ(KeyStateTable[R], 0);
+
+        EXPECT_FLOAT_EQ(CameraState.Pitch, row.expected.Pitch);
+        EXPECT_FLOAT_EQ(CameraState.Yaw, row.expected.Yaw);
+        EXPECT_NEAR(CameraState.PositionX, row.expected.PositionX, 1e-6);
+        EXPECT_NEAR(CameraState.PositionY, row.expected.PositionY, 1e-6);
+        EXPECT_NEAR(CameraState.PositionZ, row.expected.PositionZ, 1e-6);
+        EXPECT_TRUE(MatricesNear(ReadMatrix(GL_MODELVIEW_MATRIX), ViewOf(row.expected), 2e-6));
+        GLint mode = 0;
+        glGetIntegerv(GL_MATRIX_MODE, &mode);
+        EXPECT_EQ(mode, GL_MODELVIEW);
+    }
+}
+
+// Two frames of mouse movement add up; the second starts from the re-centred cursor.
+TEST_F(CameraTest, EachFrameTurnsOnlyByTheMovementSinceTheLast)
+{
+    CameraState = CameraStart;
+    FrameRate = 60.0f;
+    ASSERT_TRUE(SetCursorPos(450, 300));
+    UpdateCamera();
+    UpdateCamera(); // the cursor has not moved since
+    EXPECT_FLOAT_EQ(CameraState.Yaw, 5.0f);
+    ASSERT_TRUE(SetCursorPos(400, 320));
+    UpdateCamera();
+    EXPECT_FLOAT_EQ(CameraState.Yaw, 5.0f);
+    EXPECT_FLOAT_EQ(CameraState.Pitch, 2.0f);
+    EXPECT_TRUE(MatricesNear(ReadMatrix(GL_MODELVIEW_MATRIX), ViewOf({2, 5, 0, 0, 7}), 2e-6));
+}
+
+} // namespace

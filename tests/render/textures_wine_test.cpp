@@ -1,0 +1,267 @@
+#include "render/textures.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <GL/gl.h>
+
+#include "app/render_window.h"
+#include "app/win_main.h"
+#include "render/dib_loader.h"
+#include "tests/support/gl_fixture.h"
+#include "tests/support/platform_spy.h"
+
+namespace {
+
+const char ReadFailure[] = "Chyba na\xE8\xEDtania obr\xE1zka.";
+const char SceneFailure[] = "Chyba pri inicializ\xE1" "cii.";
+const char FontPath[] = "data/font.bmp";
+const char CubePath[] = "data/textura.bmp";
+
+// Names no context has given out yet: a slot that fails must keep them.
+constexpr uint32_t FontSentinel = 40401;
+constexpr uint32_t CubeSentinel = 40402;
+
+void PutU16(std::vector<unsigned char>& bytes, uint32_t value)
+{
+    bytes.push_back(static_cast<unsigned char>(value));
+    bytes.push_back(static_cast<unsigned char>(value >> 8));
+}
+
+void PutU32(std::vector<unsigned char>& bytes, uint32_t value)
+{
+    PutU16(bytes, value & 0xFFFF);
+    PutU16(bytes, value >> 16);
+}
+
+// A bottom-up BMP with the file header and an information header of headerBytes (40, or a
+// later version's length, zero-filled past the 40 fields). palette holds blue, green, red,
+// 0 per entry; rows are the file's rows, filler included.
+std::vector<unsigned char> BmpFile(uint32_t headerBytes, int32_t width, int32_t height,
+                                   uint16_t bits, const std::vector<unsigned char>& palette,
+                                   const std::vector<unsigned char>& rows)
+{
+    std::vector<unsigned char> bytes;
+    uint32_t offset = 14 + headerBytes + static_cast<uint32_t>(palette.size());
+    bytes.push_back('B');
+    bytes.push_back('M');
+    PutU32(bytes, offset + static_cast<uint32_t>(rows.size()));
+    PutU32(bytes, 0);
+    PutU32(bytes, offset);
+    PutU32(bytes, headerBytes);
+    PutU32(bytes, static_cast<uint32_t>(width));
+    PutU32(bytes, static_cast<uint32_t>(height));
+    PutU16(bytes, 1);
+    PutU16(bytes, bits);
+    PutU32(bytes, 0); // uncompressed
+    PutU32(bytes, static_cast<uint32_t>(rows.size()));
+    PutU32(bytes, 2835);
+    PutU32(bytes, 2835);
+    PutU32(bytes, static_cast<uint32_t>(palette.size() / 4));
+    PutU32(bytes, 0);
+    bytes.resize(14 + headerBytes, 0);
+    bytes.insert(bytes.end(), palette.begin(), palette.end());
+    bytes.insert(bytes.end(), rows.begin(), rows.end());
+    return bytes;
+}
+
+// A 4 x 4 24-bit picture of one grey.
+std::vector<unsigned char> GreyBmp(uint32_t headerBytes)
+{
+    return BmpFile(headerBytes, 4, 4, 24, {}, std::vector<unsigned char>(4 * 12, 0x80));
+}
+
+class TexturesTest : public GlWindowTest
+{
+};
+
+std::vector<unsigned char> TextureImage(uint32_t name, int* width, int* height)
+{
+    glBindTexture(GL_TEXTURE_2D, name);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, width);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, height);
+    std::vector<unsigned char> pixels(static_cast<size_t>(*width) * *height * 3, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    return pixels;
+}
+
+void ExpectBox(const MessageBoxRecord& box, const std::string& text, const std::string& caption,
+               UINT type, HWND owner)
+{
+    EXPECT_EQ(box.text, text);
+    EXPECT_EQ(box.caption, caption);
+    EXPECT_EQ(box.type, type) << box.text;
+    EXPECT_EQ(box.owner, owner) << box.text;
+}
+
+struct FileContent
+{
+    enum Kind { Real, Missing, Bytes } kind;
+    std::vector<unsigned char> bytes;
+};
+const FileContent RealFile = {FileContent::Real, {}};
+const FileContent NoFile = {FileContent::Missing, {}};
+FileContent WithBytes(std::vector<unsigned char> bytes)
+{
+    return {FileContent::Bytes, std::move(bytes)};
+}
+
+void Place(TempCurrentDirectory& directory, const char* path, const FileContent& content)
+{
+    if (content.kind == FileContent::Real)
+        directory.CopyFromRepository(path);
+    else if (content.kind == FileContent::Bytes)
+        directory.Write(path, content.bytes);
+}
+
+TEST_F(TexturesTest, EachUnreadableFileIsReportedAndOnlyGoodSlotsAreFilled)
+{
+    struct Row
+    {
+        const char* name;
+        FileContent font, cube;
+        const char* loaderText; // the loader's own box for the failing file, or null
+    };
+    std::vector<unsigned char> truncated = GreyBmp(40);
+    truncated.resize(truncated.size() - 20); // the top rows are missing
+    const Row rows[] = {
+        {"empty font file", WithBytes({}), RealFile, "Failed to open DIB file data/font.bmp.\n"},
+        {"font file missing", NoFile, RealFile, nullptr},
+        {"cube file missing", RealFile, NoFile, nullptr},
+        {"empty cube file", RealFile, WithBytes({}), "Failed to open DIB file data/textura.bmp.\n"},
+        {"version 4 header", RealFile, WithBytes(GreyBmp(108)), "Unknown DIB file format."},
+        {"version 5 header", RealFile, WithBytes(GreyBmp(124)), "Unknown DIB file format."},
+        {"OS/2 2.x header of 64 bytes", RealFile, WithBytes(GreyBmp(64)), "Unknown DIB file format."},
+        {"pixels cut short", RealFile, WithBytes(truncated), "Image file conversion error."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Spy.boxes.clear();
+        HWND focus = GetFocus();
+        ASSERT_EQ(focus, MainWindow);
+        TempCurrentDirectory directory;
+        ASSERT_TRUE(directory.Entered());
+        Place(directory, FontPath, row.font);
+        Place(directory, CubePath, row.cube);
+        TextureTable[FontTextureSlot] = FontSentinel;
+        TextureTable[CubeTextureSlot] = CubeSentinel;
+
+        EXPECT_EQ(LoadTextures(), 0);
+
+        bool fontFails = row.font.kind != FileContent::Real;
+        const char* failingPath = fontFails ? FontPath : CubePath;
+        size_t next = 0;
+        ASSERT_EQ(Spy.boxes.size(), row.loaderText ? 2u : 1u);
+        if (row.loaderText)
+            ExpectBox(Spy.boxes[next++], row.loaderText, "Error", MB_OK, focus);
+        ExpectBox(Spy.boxes[next], ReadFailure, failingPath, MB_OK | MB_ICONERROR, nullptr);
+
+        // The failing slot keeps what it held; the other one names a texture of this context.
+        uint32_t kept = fontFails ? FontSentinel : CubeSentinel;
+        int failing = fontFails ? FontTextureSlot : CubeTextureSlot;
+        int loaded = fontFails ? CubeTextureSlot : FontTextureSlot;
+        EXPECT_EQ(TextureTable[failing], kept);
+        EXPECT_NE(TextureTable[loaded], fontFails ? CubeSentinel : FontSentinel);
+        EXPECT_TRUE(glIsTexture(TextureTable[loaded]));
+    }
+}
+
+TEST_F(TexturesTest, OpenFailureNamesThePathAsPassedWhateverItsLength)
+{
+    // Longer than any path buffer, and with format directives that must stay text.
+    std::string name = "data/100%s%d%n" + std::string(700, 'x') + ".bmp";
+    EXPECT_EQ(LoadDibImage(name.c_str()), nullptr);
+    ASSERT_EQ(Spy.boxes.size(), 1u);
+    ExpectBox(Spy.boxes[0], "Failed to open DIB file " + name + ".\n", "Error", MB_OK, MainWindow);
+
+    // An empty file that exists fails the same way, also with a % in its name.
+    Spy.boxes.clear();
+    TempCurrentDirectory directory;
+    ASSERT_TRUE(directory.Entered());
+    directory.Write("data/50%s.bmp", {});
+    EXPECT_EQ(LoadDibImage("data/50%s.bmp"), nullptr);
+    ASSERT_EQ(Spy.boxes.size(), 1u);
+    EXPECT_EQ(Spy.boxes[0].text, "Failed to open DIB file data/50%s.bmp.\n");
+}
+
+TEST_F(TexturesTest, ExistenceTestComesBeforeTheLoader)
+{
+    EXPECT_EQ(LoadBitmapFile(nullptr), nullptr);
+    EXPECT_EQ(LoadBitmapFile("data/no such picture.bmp"), nullptr);
+    EXPECT_TRUE(Spy.boxes.empty()) << Spy.boxes[0].text;
+}
+
+TEST_F(TexturesTest, TexturesHoldTheFilesPixelsBottomRowFirst)
+{
+    const char* files[TextureCount] = {FontPath, CubePath};
+    for (int slot = 0; slot < TextureCount; ++slot) {
+        SCOPED_TRACE(files[slot]);
+        Picture picture = DecodePictureFile(files[slot]);
+        ASSERT_GT(picture.width, 0);
+        int width = 0, height = 0;
+        std::vector<unsigned char> pixels = TextureImage(TextureTable[slot], &width, &height);
+        EXPECT_EQ(width, picture.width);
+        EXPECT_EQ(height, picture.height);
+        EXPECT_TRUE(pixels == picture.rgb);
+    }
+}
+
+TEST_F(TexturesTest, PalettePictureBecomesAnRgbTexture)
+{
+    // Blue, green, red, 0 per entry.
+    const std::vector<unsigned char> palette = {
+        0, 0, 255, 0,  // red
+        0, 255, 0, 0,  // green
+        255, 0, 0, 0,  // blue
+        30, 20, 10, 0, // (10, 20, 30)
+    };
+    const std::vector<unsigned char> rows = {0, 1, 2, 3, 3, 2, 1, 0}; // bottom row first
+    TempCurrentDirectory directory;
+    ASSERT_TRUE(directory.Entered());
+    directory.CopyFromRepository(FontPath);
+    directory.Write(CubePath, BmpFile(40, 4, 2, 8, palette, rows));
+
+    ASSERT_EQ(LoadTextures(), 1);
+    EXPECT_TRUE(Spy.boxes.empty());
+
+    int width = 0, height = 0;
+    std::vector<unsigned char> pixels = TextureImage(TextureTable[CubeTextureSlot], &width, &height);
+    EXPECT_EQ(width, 4);
+    EXPECT_EQ(height, 2);
+    const std::vector<unsigned char> expected = {
+        255, 0, 0, 0, 255, 0, 0, 0, 255, 10, 20, 30, // texture row 0: the file's bottom row
+        10, 20, 30, 0, 0, 255, 0, 255, 0, 255, 0, 0,
+    };
+    EXPECT_EQ(pixels, expected);
+}
+
+// The boxes come while the new window is up, font first; then the opening tears down and
+// reports the failed scene.
+class TextureOpeningTest : public ShellTest
+{
+};
+
+TEST_F(TextureOpeningTest, BothFilesMissingFailTheOpeningAfterTwoBoxes)
+{
+    TempCurrentDirectory directory;
+    ASSERT_TRUE(directory.Entered());
+    EXPECT_EQ(OpenRenderWindow(WindowTitle, WindowWidth, WindowHeight, WindowBits, 0), 0);
+
+    ASSERT_EQ(Spy.boxes.size(), 3u);
+    ExpectBox(Spy.boxes[0], ReadFailure, FontPath, MB_OK | MB_ICONERROR, nullptr);
+    ExpectBox(Spy.boxes[1], ReadFailure, CubePath, MB_OK | MB_ICONERROR, nullptr);
+    ExpectBox(Spy.boxes[2], SceneFailure, "ERROR", MB_OK | MB_ICONWARNING, nullptr);
+    EXPECT_NE(Spy.boxes[0].mainWindow, nullptr);
+    EXPECT_NE(Spy.boxes[1].mainWindow, nullptr);
+    EXPECT_EQ(Spy.boxes[2].mainWindow, nullptr);
+    EXPECT_EQ(MainWindow, nullptr);
+    EXPECT_EQ(RenderContext, nullptr);
+}
+
+} // namespace
