@@ -1,0 +1,35 @@
+# The real velmora.exe, started under Wine on X servers of its own and driven through XTest
+# like a user would. tests/e2e/e2e_cases.py holds the cases (run by Debian's Python with
+# python3-xlib and python3-pil); each is one ctest test.
+add_executable(window_probe ${CMAKE_CURRENT_LIST_DIR}/window_probe.cpp)
+velmora_target_options(window_probe)
+velmora_static_runtime(window_probe)
+
+set(VELMORA_E2E_PYTHON /usr/bin/python3)
+set(VELMORA_E2E_CASES ${CMAKE_CURRENT_LIST_DIR}/e2e_cases.py)
+execute_process(
+  COMMAND ${VELMORA_E2E_PYTHON} ${VELMORA_E2E_CASES} --list
+  OUTPUT_VARIABLE velmora_e2e_names
+  RESULT_VARIABLE velmora_e2e_listed
+  ERROR_QUIET)
+if(NOT velmora_e2e_listed EQUAL 0)
+  message(WARNING "The end-to-end cases need ${VELMORA_E2E_PYTHON} with python3-xlib and "
+                  "python3-pil: end-to-end tests skipped")
+  return()
+endif()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${VELMORA_E2E_CASES})
+
+string(REGEX MATCHALL "[a-z0-9_]+" velmora_e2e_names "${velmora_e2e_names}")
+foreach(case IN LISTS velmora_e2e_names)
+  add_test(NAME e2e.${case}
+    COMMAND ${VELMORA_E2E_PYTHON} ${VELMORA_E2E_CASES} --build-dir ${CMAKE_BINARY_DIR} ${case}
+    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
+  # Cases of one screen kind share a Wine prefix, so they take turns; the two kinds may
+  # run side by side.
+  if(case MATCHES "^fullscreen_(switch|at_start)$")
+    set(lock velmora_e2e_800x600x16)
+  else()
+    set(lock velmora_e2e_1024x768x24)
+  endif()
+  set_tests_properties(e2e.${case} PROPERTIES RESOURCE_LOCK ${lock} TIMEOUT 120 LABELS e2e)
+endforeach()

@@ -1,0 +1,691 @@
+#!/usr/bin/python3
+"""End-to-end cases of the real velmora.exe, each run on an X server of its own.
+
+    e2e_cases.py --build-dir BUILD CASE     runs one case; exit status 0 when it holds
+    e2e_cases.py --list                     names the cases
+
+Expected pictures are worked out here from the program's rules (the camera, the cube
+places, the light fixed to the viewer, the overlay's character grid), never taken from
+the program itself.
+"""
+
+import argparse
+import math
+import os
+import shutil
+import struct
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from velmora_e2e import (  # noqa: E402
+    ClientHeight, ClientWidth, Failure, LeftHalf, Lit, NearColour, Paper, Part, Program,
+    RedLetter, RepoRoot, RightHalf, Session, White, WholeScene, Grey, Blobs, check, log)
+
+Cases = {}
+
+
+def Case(screen="1024x768x24"):
+    def register(function):
+        Cases[function.__name__] = (function, screen)
+        return function
+    return register
+
+
+# --- the program's texts (Windows-1250 bytes) and its window ------------------------------
+
+StartQuestion = ("Start FullScreen?", b"Would You Like To Run In Fullscreen Mode?")
+ModeCaption = "Chyba pri inicializacii grafickeho rezimu"
+ModeNotSupported = b"The graphics mode is not supported."
+ModeQuestion = ("Chyba", b"Chyba pri inicializacii grafickeho rezimu. Chcete pokracovat v okne?")
+ProgramEnds = ("ERROR", b"Program se uzavrie.")
+InitFailed = ("ERROR", b"Chyba pri inicializ\xe1cii.")
+ImageFailed = b"Chyba na\xe8\xedtania obr\xe1zka."
+LoaderCaption = "Error"
+
+WS_POPUP = 0x80000000
+WS_OVERLAPPEDWINDOW = 0x00CF0000
+
+
+def Start(session, answer="n", cwd=RepoRoot):
+    """Starts the program and answers the start question with the key ANSWER."""
+    session.Launch(cwd)
+    box = session.ExpectBox(*StartQuestion, answer=answer)
+    check(len(box["buttons"]) == 2, "the start question has buttons %r" % box["buttons"])
+
+
+def RenderWindow(session):
+    program = Program(session, session.FindWindow("Velmora"))
+    return program
+
+
+def NextWindow(session, old, timeout=10):
+    """The render window that an F1 switch opens in place of OLD."""
+    end = time.time() + timeout
+    while time.time() < end:
+        for name, window in session.TopWindows():
+            if name == "Velmora" and window.id != old.window.id:
+                return Program(session, window)
+        time.sleep(0.05)
+    raise Failure("F1 opened no new window within %d s" % timeout)
+
+
+def Win32Window(session, title=b"Velmora"):
+    windows, mode = session.Probe()
+    found = [w for w in windows if w["title"] == title and w["class"] == "OpenGL"]
+    check(len(found) == 1, "%d windows of class OpenGL titled %r" % (len(found), title))
+    return found[0], mode
+
+
+def CheckWindowed(session, program):
+    """A framed window at 0,0 whose client area, as X shows it, is 800 x 600."""
+    x, y, width, height = program.Client()
+    record, _ = Win32Window(session)
+    check(record["client"] == "%d,%d,%d,%d" % (x, y, width, height),
+          "Win32 puts the client area at %s, X at %d,%d,%d,%d"
+          % (record["client"], x, y, width, height))
+    frameX, frameY, frameWidth, frameHeight = session.Geometry(program.window)
+    check((frameX, frameY) == (0, 0), "the window is at %d,%d, not 0,0" % (frameX, frameY))
+    check(frameWidth > width and frameHeight > height and y > frameY,
+          "the window has no frame around its client area")
+    style = int(record["style"], 16)
+    check(style & WS_OVERLAPPEDWINDOW == WS_OVERLAPPEDWINDOW and not style & WS_POPUP,
+          "window style %08x is not an overlapped window" % style)
+    if session.x.screen().height_in_pixels > frameHeight:
+        check((width, height) == (ClientWidth, ClientHeight),
+              "the client area is %dx%d, not 800x600" % (width, height))
+    else:
+        # Wine keeps a window no taller than the screen plus its frame: on an 800x600
+        # screen the framed window loses part of its client height.
+        check(width == ClientWidth and height >= ClientHeight - 30,
+              "the client area is %dx%d on the small screen" % (width, height))
+    log("windowed: client %dx%d at %d,%d inside a %dx%d frame" % (width, height, x, y,
+                                                                   frameWidth, frameHeight))
+
+
+def CheckFullScreen(session, program):
+    """A frameless window covering the 800 x 600 screen, in the 800 x 600 x 16 mode."""
+    geometry = session.Geometry(program.window)
+    check(geometry == (0, 0, 800, 600), "the full-screen window is %r" % (geometry,))
+    check(program.Client() == (0, 0, 800, 600), "the client area is %r" % (program.Client(),))
+    record, mode = Win32Window(session)
+    style = int(record["style"], 16)
+    check(style & WS_POPUP and not style & 0x00C00000, "style %08x is not a popup" % style)
+    check(mode == "800x600x16", "the display mode is %s" % mode)
+    log("full screen: popup 800x600 at 0,0, mode %s" % mode)
+
+
+def GreenArrow(p):
+    return p[1] > 40 and p[1] > 1.5 * p[0] and p[1] > 1.3 * p[2]
+
+
+def CheckTextured(picture):
+    """Both cubes show the texture: its red letters and green arrows (grey when untextured)."""
+    for name, half in (("left", LeftHalf), ("right", RightHalf)):
+        part = Part(picture, half)
+        check(part.count > 5000, "the %s cube is not drawn (%d lit pixels)" % (name, part.count))
+        red, green = part.Share(RedLetter), part.Share(GreenArrow)
+        check(red > 0.02 and green > 0.01, "the %s cube is not textured: red letters %.3f, "
+              "green arrows %.3f of it" % (name, red, green))
+
+
+def Finish(session, expectedCode=0):
+    code = session.WaitExit()
+    check(code == expectedCode, "exit code %d, expected %d" % (code, expectedCode))
+    check(not session.TopWindows(), "windows left after the end: %r"
+          % [n for n, _ in session.TopWindows()])
+    log("exit code %d, no window left" % code)
+
+
+def Quit(session):
+    session.Tap("Escape", 0.05)
+    Finish(session)
+
+
+# --- the camera, worked out from the flight rules -----------------------------------------
+
+FocalPixels = (ClientHeight / 2) / math.tan(math.radians(45 / 2))  # 45 degrees vertical
+CubeCentres = ((-2.0, 0.0, 0.0), (2.0, 0.0, 0.0))
+StartDistance = 7.0
+FlightSpeed = 25.0
+SlowFlightSpeed = 5.0
+MouseTurnPerPixel = 0.1
+
+
+def Project(point, camera=(0.0, 0.0, StartDistance), pitch=0.0, yaw=0.0):
+    """Client pixel of a world point: rotate by pitch about x, yaw about y, after the move."""
+    x, y, z = (p - c for p, c in zip(point, camera))
+    a = math.radians(yaw)
+    x, z = x * math.cos(a) + z * math.sin(a), -x * math.sin(a) + z * math.cos(a)
+    b = math.radians(pitch)
+    y, z = y * math.cos(b) - z * math.sin(b), y * math.sin(b) + z * math.cos(b)
+    return (ClientWidth / 2 + FocalPixels * x / -z, ClientHeight / 2 - FocalPixels * y / -z)
+
+
+class Silhouettes:
+    """Both cubes as white silhouettes (L and T held): their centres on the screen."""
+
+    def __init__(self, program):
+        picture = program.Shot()
+        blobs = [b for b in Blobs(picture, WholeScene) if b.count > 30]
+        check(len(blobs) == 2, "%d cube silhouettes in sight, not 2" % len(blobs))
+        self.left, self.right = blobs
+        total = self.left.count + self.right.count
+        self.middle = tuple((self.left.centre[i] * self.left.count +
+                             self.right.centre[i] * self.right.count) / total for i in (0, 1))
+
+    def Distance(self):
+        """The camera's distance from the cubes, from their separation on the screen."""
+        separation = self.right.centre[0] - self.left.centre[0]
+        return 2 * 2 * FocalPixels / separation
+
+
+def Distance(program, shots=3):
+    """The mean of a few readings: the spinning cubes move their centroids a little."""
+    readings = []
+    for _ in range(shots):
+        readings.append(Silhouettes(program).Distance())
+        time.sleep(0.03)
+    return sum(readings) / len(readings)
+
+
+def Settle():
+    time.sleep(0.12)  # a few frames under any load
+
+
+# --- cases ---------------------------------------------------------------------------------
+
+
+@Case()
+def window_at_start(session):
+    """No at the start -> a window with an 800x600 client area, the cubes in their start
+    places in the left and right halves, the frame rate in the top-left corner; Esc ends
+    the program with exit code 0."""
+    Start(session, "n")
+    program = RenderWindow(session)
+    CheckWindowed(session, program)
+    check(session.Probe()[1] == "1024x768x32", "the display mode changed")
+    picture = program.WaitDrawn()
+    CheckTextured(picture)
+    for name, half, centre in (("left", LeftHalf, CubeCentres[0]),
+                               ("right", RightHalf, CubeCentres[1])):
+        part = Part(picture, half)
+        expected = Project(centre)
+        check(math.dist(part.centre, expected) < 40, "the %s cube is centred at %.0f,%.0f, "
+              "expected near %.0f,%.0f" % ((name,) + part.centre + expected))
+        log("%s cube at %.0f,%.0f (start place %.0f,%.0f)" % ((name,) + part.centre + expected))
+    # The client's corners lie beyond any turn of the cubes; the top-left holds the text.
+    for corner in ((740, 0, 800, 60), (0, 540, 60, 600), (740, 540, 800, 600)):
+        check(Part(picture, corner).count == 0, "lit pixels in the corner %r" % (corner,))
+    text = Part(picture, (0, 0, 120, 16), lambda p: max(p) > 40)
+    check(text.count > 40, "no frame-rate text in the top-left corner")
+    check(text.Share(lambda p: Grey(p)) == 1.0, "the frame-rate text is not white")
+    check(min(i % 120 for i, p in enumerate(picture.crop((0, 0, 120, 16)).getdata())
+              if max(p) > 40) <= 11, "the frame-rate text does not start in column 0")
+    check(Part(picture, (120, 0, 740, 16)).count == 0, "the frame-rate text is too long")
+    log("frame-rate text: %d lit pixels in row 0" % text.count)
+    Quit(session)
+
+
+@Case()
+def light_and_texture_keys(session):
+    """The left cube's faces are each lit evenly, the right cube is graded; L held ->
+    unshaded texture, T held -> white shaded, L+T -> white silhouettes; released -> back."""
+    Start(session, "n")
+    program = RenderWindow(session)
+    program.WaitDrawn()
+
+    def Look(keys):
+        for key in keys:
+            session.Press(key)
+        Settle()
+        picture = program.Shot()
+        for key in keys:
+            session.Release(key)
+        return Part(picture, LeftHalf), Part(picture, RightHalf)
+
+    def TopShare(part):
+        return part.Levels()[0][0] / part.count
+
+    for round in ("before", "after"):
+        left, right = Look(())
+        # One normal per face: a face shows each texel colour at one brightness, so the
+        # paper colour of the largest face holds a good share of the cube; per-corner
+        # normals grade every face.
+        check(TopShare(left) > 0.05, "left cube %s: no evenly lit face (top colour %.3f)"
+              % (round, TopShare(left)))
+        check(TopShare(right) < 0.03, "right cube %s: not graded (top colour %.3f)"
+              % (round, TopShare(right)))
+        check(right.Share(NearColour(Paper, 3)) < 0.02, "right cube %s: unshaded" % round)
+        check(left.Share(Grey) < 0.1 and right.Share(Grey) < 0.1, "cubes %s: untextured" % round)
+        log("lit and textured (%s): left top colour %.3f, right %.3f" % (round, TopShare(left),
+                                                                        TopShare(right)))
+        if round == "after":
+            break
+
+        left, right = Look(("l",))
+        for name, part in (("left", left), ("right", right)):
+            paper = part.Share(NearColour(Paper, 3))
+            check(paper > 0.2, "L held: the %s cube's paper is shaded (%.3f at full colour)"
+                  % (name, paper))
+        log("L: paper at full colour on %.3f and %.3f of the cubes"
+            % (left.Share(NearColour(Paper, 3)), right.Share(NearColour(Paper, 3))))
+
+        left, right = Look(("t",))
+        check(left.Share(Grey) == 1.0 and right.Share(Grey) == 1.0, "T held: cubes not white")
+        faces = [n for n, _ in left.Levels() if n > 0.01 * left.count]
+        check(len(faces) <= 3 and sum(faces) > 0.97 * left.count,
+              "T held: the left cube's faces are not even: %r" % left.Levels()[:6])
+        greys = len(right.Levels())
+        check(greys >= 12 and TopShare(right) < 0.5,
+              "T held: the right cube is not graded (%d greys)" % greys)
+        log("T: left cube %d even faces, right cube %d greys" % (len(faces), greys))
+
+        left, right = Look(("l", "t"))
+        for name, part in (("left", left), ("right", right)):
+            check(part.Share(lambda p: p == (255, 255, 255)) > 0.995,
+                  "L+T held: the %s cube is not a white silhouette" % name)
+        log("L+T: white silhouettes")
+    Quit(session)
+
+
+@Case()
+def help_page(session):
+    """H held -> the help page over the scene, the credit line in its pale blue; gone after
+    the release; the frame rate stays in the top-left corner."""
+    Start(session, "n")
+    program = RenderWindow(session)
+    program.WaitDrawn()
+    # Help rows 3 to 13 from column 13: the glyphs' white cores are whiter than any texel.
+    page = (13 * 11, 3 * 16, 60 * 11, 14 * 16)
+    creditRow = (13 * 11, 4 * 16, 60 * 11, 5 * 16)
+
+    def Glyphs(picture):
+        return Part(picture, page, lambda p: min(p) >= 240).count
+
+    def Credit(picture):
+        # (0.9, 0.9, 1.0) over black: red and green 229, blue 255 where the glyph is solid.
+        return Part(picture, creditRow,
+                    lambda p: p[2] >= 250 and 222 <= p[0] <= 236 and p[0] == p[1]).count
+
+    before = program.Shot()
+    session.Press("h")
+    Settle()
+    held = program.Shot()
+    session.Release("h")
+    Settle()
+    after = program.Shot()
+    check(Glyphs(before) < 20, "white text before H: %d pixels" % Glyphs(before))
+    check(Glyphs(held) > 800, "H held: no help page (%d white pixels)" % Glyphs(held))
+    check(Credit(held) > 20, "H held: no credit line in (0.9, 0.9, 1.0)")
+    check(Part(held, (0, 0, 120, 16), lambda p: max(p) > 40).count > 40,
+          "H held: the frame rate left the top-left corner")
+    check(Glyphs(after) < 20, "the help page stayed after H was released")
+    # Each line starts in its column of the 11-pixel character grid, in its 16-pixel row.
+    for row, column in HelpLines:
+        band = held.crop((0, row * 16, ClientWidth, row * 16 + 16)).getdata()
+        ink = [i % ClientWidth for i, p in enumerate(band)
+               if min(p) >= 235 or (p[2] >= 250 and p[0] == p[1] >= 222)]
+        check(ink and 11 * column <= min(ink) <= 11 * column + 8,
+              "help row %d does not start in column %d (first ink at x=%s)"
+              % (row, column, min(ink) if ink else None))
+    log("help page: %d white pixels, credit line %d; before %d, after %d"
+        % (Glyphs(held), Credit(held), Glyphs(before), Glyphs(after)))
+    Quit(session)
+
+
+# (row, column) of the help page's lines: title, credit line, heading and seven key lines.
+HelpLines = ((3, 21), (4, 13), (6, 15)) + tuple((row, 20) for row in range(7, 14))
+
+
+def Fly(session, program, keys, seconds, start):
+    """Holds KEYS for SECONDS; returns the speed in units per second along the view."""
+    session.Hold(keys, seconds)
+    Settle()
+    now = Distance(program)
+    speed = (now - start) / seconds
+    log("%s held %.2f s: distance %.2f -> %.2f, %.1f units/s" % ("+".join(keys), seconds,
+                                                                 start, now, speed))
+    return now, speed
+
+
+def Reset(session, program):
+    """R, then straight back for half a second: from the start place (0, 0, 7), looking
+    down the negative z axis, that flight ends 19.5 away with the cubes centred."""
+    session.Tap("r", 0.05)
+    Settle()
+    distance = Distance(program)
+    check(abs(distance - StartDistance) < 1.0, "R: the camera is %.2f away, not 7" % distance)
+    session.Hold(("Down",), 0.5)
+    Settle()
+    distance = Distance(program)
+    middle = Silhouettes(program).middle
+    check(abs(distance - 19.5) < 2.5 and math.dist(middle, (400, 300)) < 10,
+          "R: back from the start view the camera is %.1f away, looking at %.0f,%.0f"
+          % ((distance,) + middle))
+    return distance
+
+
+def CheckSpeedSigned(speed, expected, what):
+    check((speed > 0) == (expected > 0) and 0.6 < speed / expected < 1.4,
+          "%s: %.1f units/s, expected about %.0f" % (what, speed, expected))
+
+
+@Case()
+def flight(session):
+    """Up/Down and the mouse buttons fly at 25 units/s, with Shift at 5 (compared over the
+    same held time); R puts the camera back at its start."""
+    Start(session, "n")
+    program = RenderWindow(session)
+    program.WaitDrawn()
+    session.Press("l")
+    session.Press("t")
+    Settle()
+    start = Distance(program)
+    check(abs(start - StartDistance) < 1.0, "the camera starts %.2f away, not 7" % start)
+
+    # Backward first: from afar the cubes stay in sight and their centres read true.
+    far, fast = Fly(session, program, ("Down",), 0.5, start)
+    CheckSpeedSigned(fast, FlightSpeed, "Down")
+    farther, slow = Fly(session, program, ("Shift_L", "Down"), 0.5, far)
+    CheckSpeedSigned(slow, SlowFlightSpeed, "Shift+Down")
+    check(3 < fast / slow < 8, "Shift: %.1f against %.1f units/s over the same time"
+          % (slow, fast))
+    near, forward = Fly(session, program, ("Up",), 0.5, farther)
+    CheckSpeedSigned(forward, -FlightSpeed, "Up")
+    Reset(session, program)
+
+    for button, expected in ((1, -FlightSpeed), (3, FlightSpeed)):
+        before = Distance(program)
+        session.ButtonDown(button)
+        time.sleep(0.4)
+        session.ButtonUp(button)
+        Settle()
+        after = Distance(program)
+        speed = (after - before) / 0.4
+        log("mouse button %d held 0.40 s: distance %.2f -> %.2f, %.1f units/s"
+            % (button, before, after, speed))
+        CheckSpeedSigned(speed, expected, "mouse button %d" % button)
+    Reset(session, program)
+    session.Release("t")
+    session.Release("l")
+    Quit(session)
+
+
+@Case()
+def turning(session):
+    """Mouse movement turns the view by 0.1 degree per pixel and the cursor goes back to
+    (400, 300); the arrows turn left and right and Page Up/Down tilt, while held; R puts
+    the start view back."""
+    Start(session, "n")
+    program = RenderWindow(session)
+    program.WaitDrawn()
+    session.Press("l")
+    session.Press("t")
+    Settle()
+
+    # From afar the cubes' centroids are close to their centres' projections.
+    session.Hold(("Down",), 0.5)
+    Settle()
+    distance = Distance(program)
+
+    # Mouse: a move of 50 pixels turns by 5 degrees, once; the cursor is re-centred.
+    for dx, dy in ((50, 0), (0, 50), (-40, -30)):
+        camera = (0.0, 0.0, distance)
+        before = Silhouettes(program)
+        session.MovePointer(400 + dx, 300 + dy)
+        Settle()
+        after = Silhouettes(program)
+        check(session.Pointer() == (400, 300), "the cursor was not put back at 400,300 but "
+              "%r" % (session.Pointer(),))
+        for name, part, centre in (("left", after.left, CubeCentres[0]),
+                                   ("right", after.right, CubeCentres[1])):
+            expected = Project(centre, camera, dy * MouseTurnPerPixel, dx * MouseTurnPerPixel)
+            check(math.dist(part.centre, expected) < 12,
+                  "mouse %+d,%+d: the %s cube is at %.0f,%.0f, expected %.0f,%.0f"
+                  % ((dx, dy, name) + part.centre + expected))
+        log("mouse %+d,%+d at distance %.1f: cubes %.0f,%.0f -> %.0f,%.0f and %.0f,%.0f -> "
+            "%.0f,%.0f" % ((dx, dy, distance) + before.left.centre + after.left.centre +
+                           before.right.centre + after.right.centre))
+        distance = Reset(session, program)
+
+    # Keys turn by one degree per frame: held briefly, a little more each time, until the
+    # view has moved; the direction is what the rules fix, the amount is the frame rate's.
+    for key, axis, sign in (("Right", 0, -1), ("Left", 0, 1), ("Next", 1, -1),
+                            ("Prior", 1, 1)):
+        before = Silhouettes(program).middle
+        hold, moved = 0.004, 0.0
+        while abs(moved) < 20 and hold < 1.0:
+            session.Tap(key, hold)
+            Settle()
+            moved = Silhouettes(program).middle[axis] - before[axis]
+            hold *= 2
+        check(moved * sign > 20, "%s: the view moved %+.0f pixels along %s"
+              % (key, moved, "xy"[axis]))
+        # Still turning would move the view by a degree (12 pixels) per frame; the spin
+        # alone moves the silhouettes' centroids by a few pixels.
+        still = Silhouettes(program).middle[axis]
+        time.sleep(0.3)
+        again = Silhouettes(program).middle[axis]
+        check(abs(again - still) < 15, "%s: the view goes on turning after the release (%.1f, "
+              "then %.1f)" % (key, still, again))
+        log("%s: the view moved %+.0f pixels along %s" % (key, moved, "xy"[axis]))
+        Reset(session, program)
+    session.Release("t")
+    session.Release("l")
+    Quit(session)
+
+
+@Case()
+def fullscreen_refused(session):
+    """On a 24-bit screen the 800x600x16 switch is refused: "The graphics mode is not
+    supported." and the question; Yes goes on in a window (at the start and after F1), No
+    ends with "Program se uzavrie." and exit code 0."""
+    Start(session, "Return")
+    session.ExpectBox(ModeCaption, ModeNotSupported)
+    session.ExpectBox(*ModeQuestion, answer="Return")
+    program = RenderWindow(session)
+    CheckWindowed(session, program)
+    CheckTextured(program.WaitDrawn())
+
+    # F1 asks for full screen again: the window goes first, then the same two boxes.
+    session.Tap("F1", 0.05)
+    session.ExpectBox(ModeCaption, ModeNotSupported, behind=False)
+    session.ExpectBox(*ModeQuestion, answer="Return", behind=False)
+    program = RenderWindow(session)
+    CheckWindowed(session, program)
+    CheckTextured(program.WaitDrawn())
+
+    session.Tap("F1", 0.05)
+    session.ExpectBox(ModeCaption, ModeNotSupported)
+    session.ExpectBox(*ModeQuestion, answer="n")
+    session.ExpectBox(*ProgramEnds)
+    check(session.Probe()[1] == "1024x768x32", "the display mode changed")
+    Finish(session)
+
+
+@Case(screen="800x600x16")
+def fullscreen_switch(session):
+    """On an 800x600x16 screen F1 really switches: a frameless 800x600 window in the
+    800x600x16 mode, and back to a framed window, twice, the cubes textured every time."""
+    Start(session, "n")
+    program = RenderWindow(session)
+    modes = ("window", "full", "window", "full", "window")
+    for index, mode in enumerate(modes):
+        if mode == "full":
+            CheckFullScreen(session, program)
+        else:
+            CheckWindowed(session, program)
+        CheckTextured(program.WaitDrawn())
+        if index + 1 < len(modes):
+            session.Tap("F1", 0.05)
+            program = NextWindow(session, program)
+    Quit(session)
+
+
+@Case(screen="800x600x16")
+def fullscreen_at_start(session):
+    """Yes at the start on an 800x600x16 screen -> full screen at once; Esc -> exit 0."""
+    Start(session, "Return")
+    program = RenderWindow(session)
+    CheckFullScreen(session, program)
+    CheckTextured(program.WaitDrawn())
+    Quit(session)
+
+
+def CloseBox(session, program):
+    # Wine draws the frame of an unmanaged window itself: the close box is the last of the
+    # title bar's buttons. The program puts the pointer back at 400,300 in every frame, so
+    # the move and the press go in one batch; the press holds the frame loop in Wine's
+    # tracking of the close box until the release.
+    x, y, width, _ = session.Geometry(program.window)
+    clientX, clientY, _, _ = program.Client()
+    target = (x + width - (clientX - x) - 8, y + (clientY - y) // 2)
+    from Xlib import X as Xconst
+    from Xlib.ext import xtest
+    xtest.fake_input(session.x, Xconst.MotionNotify, x=target[0], y=target[1])
+    xtest.fake_input(session.x, Xconst.ButtonPress, 1)
+    session.x.sync()
+    time.sleep(0.05)
+    session.MovePointer(*target)
+    session.ButtonUp(1)
+
+
+def CloseMessage(session, program):
+    # What a window manager sends for its close button: WM_DELETE_WINDOW.
+    from Xlib import X as Xconst
+    from Xlib.protocol import event
+    protocols = session.x.intern_atom("WM_PROTOCOLS")
+    delete = session.x.intern_atom("WM_DELETE_WINDOW")
+    message = event.ClientMessage(window=program.window, client_type=protocols,
+                                  data=(32, [delete, Xconst.CurrentTime, 0, 0, 0]))
+    program.window.send_event(message, event_mask=0)
+    session.x.sync()
+
+
+def AltF4(session, program):
+    session.Press("Alt_L")
+    session.Tap("F4", 0.05)
+    session.Release("Alt_L")
+
+
+def CloseCase(name, close, doc):
+    def run(session):
+        Start(session, "n")
+        program = RenderWindow(session)
+        program.WaitDrawn()
+        close(session, program)
+        Finish(session)
+    run.__name__ = name
+    run.__doc__ = doc
+    Case()(run)
+
+
+CloseCase("close_box", CloseBox, "A click on the window's close box -> exit code 0.")
+CloseCase("close_request", CloseMessage, "WM_DELETE_WINDOW from X (a window manager's "
+          "close) -> exit code 0.")
+CloseCase("close_alt_f4", AltF4, "Alt+F4 -> exit code 0.")
+
+
+# --- broken data files ---------------------------------------------------------------------
+
+def Missing(path):
+    os.remove(path)
+
+
+def Empty(path):
+    open(path, "wb").close()
+
+
+def HeaderSize(size):
+    def change(path):
+        with open(path, "r+b") as file:
+            file.seek(14)  # the bitmap header's own length follows the 14-byte file header
+            file.write(struct.pack("<I", size))
+    return change
+
+
+def Truncated(path):
+    # The headers stay whole; the pixel rows end after 1000 of their 196608 bytes.
+    with open(path, "r+b") as file:
+        file.truncate(54 + 1000)
+
+
+FileFaults = {
+    "missing": (Missing, None),
+    "empty": (Empty, lambda name: b"Failed to open DIB file " + name.encode() + b".\n"),
+    "header108": (HeaderSize(108), lambda name: b"Unknown DIB file format."),
+    "header124": (HeaderSize(124), lambda name: b"Unknown DIB file format."),
+    "truncated": (Truncated, lambda name: b"Image file conversion error."),
+}
+
+
+def DataCase(files, fault):
+    name = "%s_%s" % ("_".join(f.split(".")[0] for f in files), fault)
+
+    def run(session):
+        work = tempfile.mkdtemp(prefix="velmora-e2e-")
+        try:
+            shutil.copytree(os.path.join(RepoRoot, "data"), os.path.join(work, "data"))
+            change, loaderText = FileFaults[fault]
+            for file in files:
+                change(os.path.join(work, "data", file))
+            Start(session, "n", cwd=work)
+            # The font is read first, then the cube picture; each failure gets its boxes.
+            for file in ("font.bmp", "textura.bmp"):
+                if file not in files:
+                    continue
+                path = "data/" + file
+                # The files are read with the new render window already on screen.
+                if loaderText:
+                    box = session.ExpectBox(LoaderCaption, loaderText(path), owned=True,
+                                            behind=True)
+                    check(box["owner"] == b"Velmora", "the loader's box belongs to %r"
+                          % box["owner"])
+                session.ExpectBox(path, ImageFailed, behind=True)
+            # The initialisation error comes after the teardown: the window is gone.
+            session.ExpectBox(*InitFailed, behind=False)
+            Finish(session)
+        finally:
+            shutil.rmtree(work, ignore_errors=True)
+    run.__name__ = name
+    run.__doc__ = ("%s %s -> its boxes in order, then \"Chyba pri inicializ\\xe1cii.\", exit "
+                   "code 0, no crash." % (" and ".join("data/" + f for f in files), fault))
+    Case()(run)
+
+
+for bitmap in ("textura.bmp", "font.bmp"):
+    for fault in ("missing", "empty", "header108" if bitmap == "textura.bmp" else "header124",
+                  "truncated"):
+        DataCase((bitmap,), fault)
+DataCase(("font.bmp", "textura.bmp"), "missing")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build-dir", default=os.path.join(RepoRoot, "build", "windows"))
+    parser.add_argument("--list", action="store_true")
+    parser.add_argument("cases", nargs="*")
+    arguments = parser.parse_args()
+    if arguments.list:
+        for name in Cases:
+            print(name)
+        return 0
+    failed = []
+    for name in arguments.cases or list(Cases):
+        function, screen = Cases[name]
+        print("%s: %s" % (name, " ".join(function.__doc__.split())), flush=True)
+        began = time.time()
+        try:
+            with Session(arguments.build_dir, screen) as session:
+                function(session)
+            print("%s: passed in %.1f s" % (name, time.time() - began), flush=True)
+        except Failure as failure:
+            print("%s: FAILED: %s" % (name, failure), flush=True)
+            failed.append(name)
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

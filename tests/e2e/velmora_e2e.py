@@ -1,0 +1,448 @@
+"""A small X client that runs the real velmora.exe under Wine and drives it like a user.
+
+Each Session owns a private Xvfb, a copy of the build tree's Wine prefix and a persistent
+wineserver on it. The program gets keys, pointer motion and buttons through XTest, the
+client area is read back from the root window, and message boxes are found by their X
+window name (the caption) and read, text and buttons, by window_probe.exe from inside the
+same Wine session. Run by Debian's /usr/bin/python3 with python3-xlib and python3-pil.
+"""
+
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+
+from PIL import Image, ImageChops
+from Xlib import X, XK, display as xdisplay
+from Xlib.ext import xtest
+
+RepoRoot = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+WineLib = os.path.join(RepoRoot, "tools", "lib", "wine.sh")
+
+ClientWidth = 800
+ClientHeight = 600
+
+
+class Failure(Exception):
+    """A behaviour the case checks did not hold."""
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def log(message):
+    print("  " + message, flush=True)
+
+
+def PreparePrefix(buildDir, name):
+    """A copy of the build tree's prefix (made once by the project's own recipe)."""
+    wineDir = os.path.join(buildDir, "wine")
+    base = os.path.join(wineDir, "prefix")
+    own = os.path.join(wineDir, name)
+    script = ('. "%s" && velmora_prepare_prefix "%s" && ( flock 9; '
+              '[ -f "%s/.velmora-ready" ] || { rm -rf "%s"; cp -a "%s" "%s"; } ) 9>"%s.lock"'
+              % (WineLib, base, own, own, base, own, own))
+    subprocess.run(["bash", "-c", script], check=True, stdin=subprocess.DEVNULL)
+    return own
+
+
+class Session:
+    def __init__(self, buildDir, screen="1024x768x24"):
+        self.buildDir = os.path.abspath(buildDir)
+        self.screen = screen
+        self.depth = int(screen.split("x")[2])
+        # One prefix per screen kind, so that the two kinds of case may run side by side.
+        self.prefix = PreparePrefix(self.buildDir, "prefix-e2e-" + screen)
+        self.exe = os.path.join(self.buildDir, "velmora.exe")
+        self.probeExe = os.path.join(self.buildDir, "tests", "window_probe.exe")
+        self.xvfb = None
+        self.program = None
+        self.x = None
+        self.held = set()
+        self.env = None
+
+    # --- session -------------------------------------------------------------------------
+
+    def __enter__(self):
+        self.StartXvfb()
+        self.env = dict(os.environ)
+        self.env.update({
+            "DISPLAY": self.displayName,
+            "WINEPREFIX": self.prefix,
+            "WINEARCH": "win64",
+            "WINEDEBUG": "-all",
+            "WINEDLLOVERRIDES": "mscoree,mshtml=;winedbg.exe=d",
+            # Windows-1250 for the program's Slovak texts (Wine takes it from LC_ALL).
+            "LC_ALL": "sk_SK.UTF-8",
+        })
+        subprocess.run(["wineserver", "-k"], env=self.env, stderr=subprocess.DEVNULL)
+        subprocess.run(["wineserver", "-w"], env=self.env, stderr=subprocess.DEVNULL)
+        subprocess.run(["wineserver", "-p"], env=self.env, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        return self
+
+    def __exit__(self, *exc):
+        for code in list(self.held):
+            self.Release(code)
+        if self.program and self.program.poll() is None:
+            self.program.kill()
+            self.program.wait()
+        subprocess.run(["wineserver", "-k"], env=self.env, stderr=subprocess.DEVNULL)
+        subprocess.run(["wineserver", "-w"], env=self.env, stderr=subprocess.DEVNULL)
+        if self.x:
+            self.x.close()
+        if self.xvfb:
+            self.xvfb.kill()
+            self.xvfb.wait()
+        return False
+
+    def StartXvfb(self):
+        read, write = os.pipe()
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write), "-screen", "0", self.screen, "-nolisten", "tcp",
+             "-noreset"], pass_fds=(write,), stdin=subprocess.DEVNULL,
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write)
+        with os.fdopen(read) as pipe:
+            number = pipe.readline().strip()
+        check(number, "Xvfb did not start")
+        self.displayName = ":" + number
+        self.x = xdisplay.Display(self.displayName)
+        self.root = self.x.screen().root
+
+    def Launch(self, cwd=RepoRoot):
+        """Starts velmora.exe with CWD as its current directory (where data/ is read)."""
+        self.program = subprocess.Popen(["wine", self.exe], cwd=cwd, env=self.env,
+                                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
+
+    def WaitExit(self, timeout=15):
+        try:
+            return self.program.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise Failure("the program did not end within %d s" % timeout)
+
+    def Running(self):
+        return self.program.poll() is None
+
+    # --- windows -------------------------------------------------------------------------
+
+    def TopWindows(self):
+        """(name, X window) of every shown top-level window, topmost last."""
+        found = []
+        for window in self.root.query_tree().children:
+            try:
+                if window.get_attributes().map_state != X.IsViewable:
+                    continue
+                name = window.get_full_property(self.x.intern_atom("_NET_WM_NAME"),
+                                                self.x.intern_atom("UTF8_STRING"))
+                name = name.value.decode("utf-8") if name else window.get_wm_name()
+            except Exception:  # a window that went away while we looked
+                continue
+            if name:
+                found.append((name, window))
+        return found
+
+    def FindWindow(self, name, timeout=20):
+        end = time.time() + timeout
+        while time.time() < end:
+            for found, window in self.TopWindows():
+                if found == name:
+                    return window
+            if self.program and not self.Running():
+                raise Failure("the program ended (exit code %s) before a window named %r "
+                              "appeared" % (self.program.returncode, name))
+            time.sleep(0.05)
+        raise Failure("no window named %r appeared within %d s (shown: %s)"
+                      % (name, timeout, [n for n, _ in self.TopWindows()]))
+
+    def WaitGone(self, name, timeout=10, window=None):
+        """Waits until no window is named NAME (or, given WINDOW, until that one is gone)."""
+        end = time.time() + timeout
+        while time.time() < end:
+            if all(found != name or (window is not None and shown.id != window.id)
+                   for found, shown in self.TopWindows()):
+                return
+            time.sleep(0.05)
+        raise Failure("the window %r stayed open" % name)
+
+    def NextBox(self, timeout=20):
+        """The first shown window other than the render window: the next message box."""
+        end = time.time() + timeout
+        while time.time() < end:
+            for name, window in self.TopWindows():
+                if name != "Velmora":
+                    return name, window
+            if self.program and not self.Running():
+                raise Failure("the program ended (exit code %s) before the next box"
+                              % self.program.returncode)
+            time.sleep(0.05)
+        raise Failure("no message box appeared within %d s" % timeout)
+
+    def Geometry(self, window):
+        """(x, y, width, height) of an X window on the screen."""
+        geometry = window.get_geometry()
+        origin = window.translate_coords(self.root, 0, 0)
+        return -origin.x, -origin.y, geometry.width, geometry.height
+
+    def Probe(self):
+        """The shown top-level windows as Win32 sees them, read by window_probe.exe."""
+        result = subprocess.run(["wine", self.probeExe], env=self.env, capture_output=True,
+                                stdin=subprocess.DEVNULL, timeout=30)
+        windows, mode = [], None
+        for line in result.stdout.decode("ascii", "replace").splitlines():
+            fields = line.split()
+            if fields and fields[0] == "mode":
+                mode = fields[1]
+            if not fields or fields[0] != "window":
+                continue
+            record = {"buttons": []}
+            for field in fields[1:]:
+                key, _, value = field.partition("=")
+                if key in ("title", "text", "owner", "button"):
+                    value = b"" if value == "-" else bytes.fromhex(value)
+                if key == "button":
+                    record["buttons"].append(value)
+                else:
+                    record[key] = value
+            windows.append(record)
+        return windows, mode
+
+    def Box(self, caption, timeout=20):
+        """Waits for the next message box, which must be CAPTION; returns its X window and
+        its Win32 record (text, buttons, owner)."""
+        name, window = self.NextBox(timeout)
+        check(name == caption, "the next box is %r, expected %r" % (name, caption))
+        end = time.time() + 10
+        while True:
+            boxes = [w for w in self.Probe()[0]
+                     if w["class"] == "#32770" and w["title"] == caption.encode("cp1250")]
+            if boxes and boxes[0].get("text"):
+                return window, boxes[0]
+            check(time.time() < end, "the box %r has no text control" % caption)
+            time.sleep(0.1)
+
+    def ExpectBox(self, caption, text, answer="Return", owned=False, behind=None):
+        """The next box is CAPTION showing TEXT (Windows-1250 bytes); answered with ANSWER.
+        BEHIND True or False: whether the render window must be on screen meanwhile."""
+        window, box = self.Box(caption)
+        check(box["text"] == text, "box %r says %r, expected %r" % (caption, box["text"], text))
+        check(int(box["owned"]) == int(owned), "box %r: owned=%s, expected %s"
+              % (caption, box["owned"], int(owned)))
+        if behind is not None:
+            shown = any(name == "Velmora" for name, _ in self.TopWindows())
+            check(shown == behind, "box %r: the render window is %s" % (
+                caption, "still there" if shown else "not there"))
+        log("box %r: %r, buttons %r" % (caption, box["text"], box["buttons"]))
+        self.AnswerBox(window, answer)
+        self.WaitGone(caption, window=window)
+        return box
+
+    def AnswerBox(self, window, key):
+        self.Focus(window)
+        self.Tap(key)
+
+    def Focus(self, window):
+        x, y, width, height = self.Geometry(window)
+        self.MovePointer(x + width // 2, y + height // 2)
+        window.set_input_focus(X.RevertToParent, X.CurrentTime)
+        self.x.sync()
+
+    # --- input ---------------------------------------------------------------------------
+
+    def Keycode(self, name):
+        code = self.x.keysym_to_keycode(XK.string_to_keysym(name))
+        check(code, "no keycode for %s" % name)
+        return code
+
+    def Press(self, name):
+        code = self.Keycode(name)
+        xtest.fake_input(self.x, X.KeyPress, code)
+        self.x.sync()
+        self.held.add(code)
+
+    def Release(self, nameOrCode):
+        code = nameOrCode if isinstance(nameOrCode, int) else self.Keycode(nameOrCode)
+        xtest.fake_input(self.x, X.KeyRelease, code)
+        self.x.sync()
+        self.held.discard(code)
+
+    def Tap(self, name, hold=0.0):
+        self.Press(name)
+        if hold:
+            time.sleep(hold)
+        self.Release(name)
+
+    def Hold(self, names, seconds):
+        for name in names:
+            self.Press(name)
+        time.sleep(seconds)
+        for name in reversed(names):
+            self.Release(name)
+
+    def ButtonDown(self, button):
+        xtest.fake_input(self.x, X.ButtonPress, button)
+        self.x.sync()
+
+    def ButtonUp(self, button):
+        xtest.fake_input(self.x, X.ButtonRelease, button)
+        self.x.sync()
+
+    def MovePointer(self, x, y):
+        xtest.fake_input(self.x, X.MotionNotify, x=x, y=y)
+        self.x.sync()
+
+    def Pointer(self):
+        pointer = self.root.query_pointer()
+        return pointer.root_x, pointer.root_y
+
+    # --- pictures ------------------------------------------------------------------------
+
+    def Shot(self, x, y, width, height):
+        """The screen area as an RGB picture (the GL picture is exact on a 24-bit screen)."""
+        raw = self.root.get_image(x, y, width, height, X.ZPixmap, 0xFFFFFFFF)
+        if self.depth == 16:
+            return Image.frombytes("RGB", (width, height), raw.data, "raw", "BGR;16")
+        return Image.frombytes("RGB", (width, height), raw.data, "raw", "BGRX")
+
+
+class Part:
+    """Statistics of the lit pixels of one screen region (one cube's half of the client)."""
+
+    def __init__(self, picture, box, lit=lambda p: max(p) > 12):
+        left, top, right, bottom = box
+        self.pixels = []
+        sumX = sumY = 0
+        width = right - left
+        for index, pixel in enumerate(picture.crop(box).getdata()):
+            if lit(pixel):
+                self.pixels.append(pixel)
+                sumX += index % width
+                sumY += index // width
+        self.count = len(self.pixels)
+        self.centre = ((left + sumX / self.count + 0.5, top + sumY / self.count + 0.5)
+                       if self.count else None)
+
+    def Share(self, predicate):
+        """The fraction of the lit pixels for which PREDICATE holds."""
+        return sum(1 for p in self.pixels if predicate(p)) / self.count if self.count else 0.0
+
+    def Levels(self):
+        """Distinct colours, most common first: [(count, colour)]."""
+        counts = {}
+        for p in self.pixels:
+            counts[p] = counts.get(p, 0) + 1
+        return sorted(((n, c) for c, n in counts.items()), reverse=True)
+
+
+# The scene below the frame-rate line: the text's row 0 covers the top 16 pixels.
+SceneTop = 20
+LeftHalf = (0, SceneTop, ClientWidth // 2, ClientHeight)
+RightHalf = (ClientWidth // 2, SceneTop, ClientWidth, ClientHeight)
+WholeScene = (0, SceneTop, ClientWidth, ClientHeight)
+
+
+def Lit(p):
+    return max(p) > 12
+
+
+def White(p):
+    return min(p) >= 128
+
+
+def Grey(p, slack=0):
+    return max(p) - min(p) <= slack
+
+
+# The cube picture's paper colour and red letters (tools/make_data_images.py).
+Paper = (226, 220, 200)
+
+
+def NearColour(colour, slack):
+    return lambda p: all(abs(a - b) <= slack for a, b in zip(p, colour))
+
+
+def RedLetter(p):
+    return p[0] > 60 and p[0] > 2 * p[1] and p[0] > 2 * p[2]
+
+
+class Program:
+    """The running program's render window as the X server shows it."""
+
+    def __init__(self, session, window):
+        self.session = session
+        self.window = window
+
+    def Client(self):
+        """The screen rectangle of the client area: the X child that GL draws into."""
+        children = [c for c in self.window.query_tree().children
+                    if c.get_attributes().map_state == X.IsViewable]
+        check(len(children) == 1, "the render window has %d shown children" % len(children))
+        return self.session.Geometry(children[0])
+
+    def Shot(self):
+        x, y, width, height = self.Client()
+        screenWidth = self.session.x.screen().width_in_pixels
+        screenHeight = self.session.x.screen().height_in_pixels
+        # A framed window on an 800x600 screen reaches past its edge: black beyond it.
+        shownWidth = min(width, screenWidth - x)
+        shownHeight = min(height, screenHeight - y)
+        picture = Image.new("RGB", (width, height))
+        picture.paste(self.session.Shot(x, y, shownWidth, shownHeight), (0, 0))
+        return picture
+
+    def WaitDrawn(self, timeout=10):
+        """Waits until both cubes show; returns the picture."""
+        end = time.time() + timeout
+        while True:
+            picture = self.Shot()
+            if (Part(picture, LeftHalf).count > 5000 and Part(picture, RightHalf).count > 5000):
+                return picture
+            check(time.time() < end, "no frame with both cubes was drawn within %d s" % timeout)
+            time.sleep(0.05)
+
+
+def WhiteMask(picture, box):
+    """A float picture of BOX: 1 where every channel is at least 128, else 0."""
+    red, green, blue = picture.crop(box).split()
+    darkest = ImageChops.darker(ImageChops.darker(red, green), blue)
+    return darkest.point(lambda v: 255 if v >= 128 else 0).convert("F").point(lambda v: v / 255)
+
+
+def Profile(mask, horizontal):
+    """Pixel counts per column (HORIZONTAL) or per row of a mask."""
+    width, height = mask.size
+    size, length = ((width, 1), height) if horizontal else ((1, height), width)
+    means = mask.resize(size, Image.BOX).getdata()
+    return [m * length for m in means]
+
+
+class Blob:
+    def __init__(self, count, centre):
+        self.count = count
+        self.centre = centre
+
+
+def Blobs(picture, box):
+    """The white silhouettes in BOX, split where a column holds none, left to right."""
+    left, top, _, _ = box
+    mask = WhiteMask(picture, box)
+    columns = Profile(mask, True)
+    runs, start = [], None
+    for x, count in enumerate(columns + [0]):
+        if count > 0.5 and start is None:
+            start = x
+        elif count <= 0.5 and start is not None:
+            runs.append((start, x))
+            start = None
+    blobs = []
+    for begin, end in runs:
+        total = sum(columns[begin:end])
+        rows = Profile(mask.crop((begin, 0, end, mask.size[1])), False)
+        centreX = sum(x * columns[x] for x in range(begin, end)) / total
+        centreY = sum(y * n for y, n in enumerate(rows)) / sum(rows)
+        blobs.append(Blob(total, (left + centreX + 0.5, top + centreY + 0.5)))
+    return blobs
