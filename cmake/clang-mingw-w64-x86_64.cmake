@@ -44,7 +44,9 @@ set(CMAKE_CXX_FLAGS_INIT "${VELMORA_MINGW_CXX_INCLUDE_FLAGS}")
 
 # MinGW's bfd linker and static runtimes. -pthread puts winpthreads into the driver's own
 # library group: the posix libstdc++ and libgcc_eh both call it, and clang adds libgcc_eh
-# after every library on the command line.
+# after every library on the command line. The linker's "duplicate section ... has different
+# size" lines are harmless: clang keeps its own copy of the standard exceptions' type info,
+# libstdc++ has the same data padded to 16 bytes, and the linker keeps one of the two.
 set(CMAKE_EXE_LINKER_FLAGS_INIT
   "-fuse-ld=bfd -static -pthread -stdlib=libstdc++ -L${VELMORA_MINGW_GCC_DIR}")
 
