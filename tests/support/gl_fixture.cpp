@@ -147,7 +147,8 @@ int ColourTolerance()
 {
     GLint redBits = 0;
     glGetIntegerv(GL_RED_BITS, &redBits);
-    return redBits >= 8 ? 2 : 8;
+    // Measured exact on r8g8b8; one step allows another driver's rounding.
+    return redBits >= 8 ? 1 : 8;
 }
 
 Rgb Picture::Texel(int column, int row) const

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <cstdint>
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -58,8 +58,7 @@ struct PixelImage
 // GL_BACK after RenderFrame (before the swap), GL_FRONT after SwapBuffers.
 PixelImage ReadWindowPixels(GLenum buffer);
 
-// Allowed difference per channel: the screen's depth sets the framebuffer's (r8g8b8 on a
-// 24-bit screen, r5g6b5 on a 16-bit one).
+// Allowed difference per channel: 1 on r8g8b8 (a 24-bit screen), 8 on r5g6b5 (16-bit).
 int ColourTolerance();
 
 // A picture decoded from a BMP file the way the program's loader decodes it: rows bottom first.
