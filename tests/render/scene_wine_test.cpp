@@ -416,4 +416,37 @@ TEST_F(SceneTest, SpinGrowsByItsFloatStepsAndSurvivesReopening)
     EXPECT_EQ(SpinAngles[0], 2097152.0f);
 }
 
+// Each opening makes a new context; the textures are loaded into it again.
+TEST_F(SceneTest, ReopenedWindowDrawsWithTexturesOfItsOwnContext)
+{
+    CloseRenderWindow();
+    ASSERT_EQ(OpenRenderWindow(WindowTitle, WindowWidth, WindowHeight, WindowBits, 0), 1);
+    ASSERT_NE(RenderContext, nullptr);
+
+    StartFrame();
+    PixelImage pixels = DrawFrame();
+    Matrix4 viewProjection = Projection() * StartView();
+    EXPECT_TRUE(FaceShows(pixels, picture, viewProjection * CubeModel(-2, 0, 0, 0), Front,
+                          Textured(1.0)));
+    EXPECT_TRUE(FaceShows(pixels, picture, viewProjection * CubeModel(2, 0, 0, 0), Front,
+                          Textured(SmoothFaceBrightness)));
+}
+
+// The rate is one over the time since the last reading: the opening's timer start for the
+// first frame, the previous frame after that. Upper bounds only, with room for a sleep that
+// ends a little early: a busy machine can only make the time longer.
+TEST_F(SceneTest, FrameRateCoversTheTimeSinceTheLastReading)
+{
+    StartFrame();
+    Sleep(120);
+    RenderFrame();
+    EXPECT_GT(FrameRate, 0.0f);
+    EXPECT_LE(FrameRate, 10.0f);
+
+    Sleep(300);
+    RenderFrame();
+    EXPECT_GT(FrameRate, 0.0f);
+    EXPECT_LE(FrameRate, 4.0f);
+}
+
 } // namespace
