@@ -26,7 +26,7 @@ endfunction()
 # Frames per second: the program's RenderFrame and swap against the bare cubes.
 velmora_perf_program(velmora_frame_loop
   SOURCES perf/velmora_frame_loop.cpp perf/frame_loop_run.cpp ${PROJECT_SOURCE_DIR}/app/win_main.cpp
-  LIBRARIES velmora_test_support)
+  LIBRARIES velmora_test_support velmora_bare_scene)
 velmora_perf_program(bare_frame_loop
   SOURCES perf/bare_frame_loop.cpp perf/frame_loop_run.cpp
   LIBRARIES velmora_bare_scene)
