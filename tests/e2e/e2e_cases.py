@@ -18,10 +18,14 @@ import sys
 import tempfile
 import time
 
+from Xlib import X
+from Xlib.ext import xtest
+from Xlib.protocol import event
+
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from velmora_e2e import (  # noqa: E402
-    ClientHeight, ClientWidth, Failure, LeftHalf, Lit, NearColour, Paper, Part, Program,
-    RedLetter, RepoRoot, RightHalf, Session, White, WholeScene, Grey, Blobs, check, log)
+    Blobs, ClientHeight, ClientWidth, Failure, Grey, LeftHalf, NearColour, Paper, Part,
+    Program, RedLetter, RepoRoot, RightHalf, Session, WholeScene, check, log)
 
 Cases = {}
 
@@ -35,12 +39,16 @@ def Case(screen="1024x768x24"):
 
 # --- the program's texts (Windows-1250 bytes) and its window ------------------------------
 
-StartQuestion = ("Start FullScreen?", b"Would You Like To Run In Fullscreen Mode?")
+# (caption, text, icon, buttons) of each box; the icons as Wine draws MB_ICONQUESTION,
+# MB_ICONERROR and MB_ICONWARNING; two buttons for MB_YESNO, else one (OK).
+StartQuestion = ("Start FullScreen?", b"Would You Like To Run In Fullscreen Mode?", "question",
+                 2)
 ModeCaption = "Chyba pri inicializacii grafickeho rezimu"
-ModeNotSupported = b"The graphics mode is not supported."
-ModeQuestion = ("Chyba", b"Chyba pri inicializacii grafickeho rezimu. Chcete pokracovat v okne?")
-ProgramEnds = ("ERROR", b"Program se uzavrie.")
-InitFailed = ("ERROR", b"Chyba pri inicializ\xe1cii.")
+ModeNotSupported = (ModeCaption, b"The graphics mode is not supported.", "error")
+ModeQuestion = ("Chyba", b"Chyba pri inicializacii grafickeho rezimu. Chcete pokracovat v okne?",
+                "warning", 2)
+ProgramEnds = ("ERROR", b"Program se uzavrie.", "error")
+InitFailed = ("ERROR", b"Chyba pri inicializ\xe1cii.", "warning")
 ImageFailed = b"Chyba na\xe8\xedtania obr\xe1zka."
 LoaderCaption = "Error"
 
@@ -51,8 +59,7 @@ WS_OVERLAPPEDWINDOW = 0x00CF0000
 def Start(session, answer="n", cwd=RepoRoot):
     """Starts the program and answers the start question with the key ANSWER."""
     session.Launch(cwd)
-    box = session.ExpectBox(*StartQuestion, answer=answer)
-    check(len(box["buttons"]) == 2, "the start question has buttons %r" % box["buttons"])
+    session.ExpectBox(*StartQuestion, answer=answer)
 
 
 def RenderWindow(session):
@@ -248,20 +255,20 @@ def light_and_texture_keys(session):
     def TopShare(part):
         return part.Levels()[0][0] / part.count
 
-    for round in ("before", "after"):
+    for phase in ("before", "after"):
         left, right = Look(())
         # One normal per face: a face shows each texel colour at one brightness, so the
         # paper colour of the largest face holds a good share of the cube; per-corner
         # normals grade every face.
         check(TopShare(left) > 0.05, "left cube %s: no evenly lit face (top colour %.3f)"
-              % (round, TopShare(left)))
+              % (phase, TopShare(left)))
         check(TopShare(right) < 0.03, "right cube %s: not graded (top colour %.3f)"
-              % (round, TopShare(right)))
-        check(right.Share(NearColour(Paper, 3)) < 0.02, "right cube %s: unshaded" % round)
-        check(left.Share(Grey) < 0.1 and right.Share(Grey) < 0.1, "cubes %s: untextured" % round)
-        log("lit and textured (%s): left top colour %.3f, right %.3f" % (round, TopShare(left),
+              % (phase, TopShare(right)))
+        check(right.Share(NearColour(Paper, 3)) < 0.02, "right cube %s: unshaded" % phase)
+        check(left.Share(Grey) < 0.1 and right.Share(Grey) < 0.1, "cubes %s: untextured" % phase)
+        log("lit and textured (%s): left top colour %.3f, right %.3f" % (phase, TopShare(left),
                                                                         TopShare(right)))
-        if round == "after":
+        if phase == "after":
             break
 
         left, right = Look(("l",))
@@ -483,7 +490,7 @@ def fullscreen_refused(session):
     supported." and the question; Yes goes on in a window (at the start and after F1), No
     ends with "Program se uzavrie." and exit code 0."""
     Start(session, "Return")
-    session.ExpectBox(ModeCaption, ModeNotSupported)
+    session.ExpectBox(*ModeNotSupported)
     session.ExpectBox(*ModeQuestion, answer="Return")
     program = RenderWindow(session)
     CheckWindowed(session, program)
@@ -491,14 +498,14 @@ def fullscreen_refused(session):
 
     # F1 asks for full screen again: the window goes first, then the same two boxes.
     session.Tap("F1", 0.05)
-    session.ExpectBox(ModeCaption, ModeNotSupported, behind=False)
+    session.ExpectBox(*ModeNotSupported, behind=False)
     session.ExpectBox(*ModeQuestion, answer="Return", behind=False)
     program = RenderWindow(session)
     CheckWindowed(session, program)
     CheckTextured(program.WaitDrawn())
 
     session.Tap("F1", 0.05)
-    session.ExpectBox(ModeCaption, ModeNotSupported)
+    session.ExpectBox(*ModeNotSupported)
     session.ExpectBox(*ModeQuestion, answer="n")
     session.ExpectBox(*ProgramEnds)
     check(session.Probe()[1] == "1024x768x32", "the display mode changed")
@@ -542,10 +549,8 @@ def CloseBox(session, program):
     x, y, width, _ = session.Geometry(program.window)
     clientX, clientY, _, _ = program.Client()
     target = (x + width - (clientX - x) - 8, y + (clientY - y) // 2)
-    from Xlib import X as Xconst
-    from Xlib.ext import xtest
-    xtest.fake_input(session.x, Xconst.MotionNotify, x=target[0], y=target[1])
-    xtest.fake_input(session.x, Xconst.ButtonPress, 1)
+    xtest.fake_input(session.x, X.MotionNotify, x=target[0], y=target[1])
+    xtest.fake_input(session.x, X.ButtonPress, 1)
     session.x.sync()
     time.sleep(0.05)
     session.MovePointer(*target)
@@ -554,12 +559,10 @@ def CloseBox(session, program):
 
 def CloseMessage(session, program):
     # What a window manager sends for its close button: WM_DELETE_WINDOW.
-    from Xlib import X as Xconst
-    from Xlib.protocol import event
     protocols = session.x.intern_atom("WM_PROTOCOLS")
     delete = session.x.intern_atom("WM_DELETE_WINDOW")
     message = event.ClientMessage(window=program.window, client_type=protocols,
-                                  data=(32, [delete, Xconst.CurrentTime, 0, 0, 0]))
+                                  data=(32, [delete, X.CurrentTime, 0, 0, 0]))
     program.window.send_event(message, event_mask=0)
     session.x.sync()
 
@@ -643,7 +646,7 @@ def DataCase(files, fault):
                                             behind=True)
                     check(box["owner"] == b"Velmora", "the loader's box belongs to %r"
                           % box["owner"])
-                session.ExpectBox(path, ImageFailed, behind=True)
+                session.ExpectBox(path, ImageFailed, icon="error", behind=True)
             # The initialisation error comes after the teardown: the window is gone.
             session.ExpectBox(*InitFailed, behind=False)
             Finish(session)

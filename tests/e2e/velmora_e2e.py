@@ -8,9 +8,7 @@ same Wine session. Run by Debian's /usr/bin/python3 with python3-xlib and python
 """
 
 import os
-import shutil
 import subprocess
-import tempfile
 import time
 
 from PIL import Image, ImageChops
@@ -225,18 +223,38 @@ class Session:
             check(time.time() < end, "the box %r has no text control" % caption)
             time.sleep(0.1)
 
-    def ExpectBox(self, caption, text, answer="Return", owned=False, behind=None):
-        """The next box is CAPTION showing TEXT (Windows-1250 bytes); answered with ANSWER.
-        BEHIND True or False: whether the render window must be on screen meanwhile."""
+    def BoxIcon(self, box):
+        """The kind of icon that the box shows left of its text, judged by its colours:
+        Wine's question mark is blue, its error cross red, its warning sign yellow."""
+        x, y = (int(v) for v in box["client"].split(",")[:2])
+        pixels = list(self.Shot(x, y, 60, 50).getdata())
+        counts = {
+            "question": sum(1 for p in pixels if p[2] > 150 and p[0] < 110),
+            "error": sum(1 for p in pixels if p[0] > 170 and p[1] < 90 and p[2] < 90),
+            "warning": sum(1 for p in pixels if p[0] > 200 and p[1] > 110 and p[2] < 70),
+        }
+        shown = [kind for kind, count in counts.items() if count > 100]
+        return shown[0] if len(shown) == 1 else None if not shown else "mixed"
+
+    def ExpectBox(self, caption, text, icon=None, buttons=1, answer="Return", owned=False,
+                  behind=None):
+        """The next box is CAPTION showing TEXT (Windows-1250 bytes), ICON (question, error,
+        warning or None) and BUTTONS buttons; answered with the key ANSWER. BEHIND True or
+        False: whether the render window must be on screen meanwhile."""
         window, box = self.Box(caption)
         check(box["text"] == text, "box %r says %r, expected %r" % (caption, box["text"], text))
+        check(len(box["buttons"]) == buttons, "box %r has the buttons %r"
+              % (caption, box["buttons"]))
+        shownIcon = self.BoxIcon(box)
+        check(shownIcon == icon, "box %r shows the icon %s, expected %s"
+              % (caption, shownIcon, icon))
         check(int(box["owned"]) == int(owned), "box %r: owned=%s, expected %s"
               % (caption, box["owned"], int(owned)))
         if behind is not None:
             shown = any(name == "Velmora" for name, _ in self.TopWindows())
             check(shown == behind, "box %r: the render window is %s" % (
                 caption, "still there" if shown else "not there"))
-        log("box %r: %r, buttons %r" % (caption, box["text"], box["buttons"]))
+        log("box %r: %r, %s icon, buttons %r" % (caption, box["text"], icon, box["buttons"]))
         self.AnswerBox(window, answer)
         self.WaitGone(caption, window=window)
         return box
@@ -309,10 +327,15 @@ class Session:
         return Image.frombytes("RGB", (width, height), raw.data, "raw", "BGRX")
 
 
+def Lit(p):
+    """A pixel brighter than the black clear colour."""
+    return max(p) > 12
+
+
 class Part:
     """Statistics of the lit pixels of one screen region (one cube's half of the client)."""
 
-    def __init__(self, picture, box, lit=lambda p: max(p) > 12):
+    def __init__(self, picture, box, lit=Lit):
         left, top, right, bottom = box
         self.pixels = []
         sumX = sumY = 0
@@ -343,10 +366,6 @@ SceneTop = 20
 LeftHalf = (0, SceneTop, ClientWidth // 2, ClientHeight)
 RightHalf = (ClientWidth // 2, SceneTop, ClientWidth, ClientHeight)
 WholeScene = (0, SceneTop, ClientWidth, ClientHeight)
-
-
-def Lit(p):
-    return max(p) > 12
 
 
 def White(p):
