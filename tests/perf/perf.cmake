@@ -38,6 +38,10 @@ velmora_perf_program(velmora_first_frame GUI
 velmora_perf_program(bare_first_frame GUI
   SOURCES perf/bare_first_frame.cpp
   LIBRARIES velmora_bare_scene)
+velmora_perf_program(bare_first_frame_winmm GUI
+  SOURCES perf/bare_first_frame.cpp
+  LIBRARIES velmora_bare_scene winmm)
+target_compile_definitions(bare_first_frame_winmm PRIVATE BARE_LOADS_WINMM)
 
 # The F1 soak.
 velmora_perf_program(f1_soak
@@ -45,4 +49,5 @@ velmora_perf_program(f1_soak
   LIBRARIES velmora_test_support psapi)
 
 add_custom_target(velmora_perf DEPENDS
-  velmora_frame_loop bare_frame_loop velmora_first_frame bare_first_frame f1_soak)
+  velmora_frame_loop bare_frame_loop velmora_first_frame bare_first_frame bare_first_frame_winmm
+  f1_soak)
