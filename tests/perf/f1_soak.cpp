@@ -32,6 +32,9 @@ constexpr int SampleEvery = 10;
 constexpr int FramesPerOpening = 2;
 // Samples from here on must stay flat: the first switches may still fill caches.
 constexpr int SettledAfter = 20;
+// Less than what one lost texture (192 KB) or set of font lists would add per switch, more
+// than the heap's and the driver's own drift.
+constexpr double FlatKbPerSwitch = 16.0;
 
 struct Sample
 {
@@ -372,6 +375,7 @@ int main(int argc, char** argv)
         }
     }
     const Sample& last = samples.back();
+    double slope = 0.0;
     if (settled && last.switches > settled->switches) {
         double span = last.switches - settled->switches;
         // A least-squares line through the settled samples: one sample caught while the
@@ -389,7 +393,7 @@ int main(int argc, char** argv)
             lowest = std::min(lowest, sample.workingSetKb);
             highest = std::max(highest, sample.workingSetKb);
         }
-        double slope = (n * sumXY - sumX * sumY) / (n * sumXX - sumX * sumX);
+        slope = (n * sumXY - sumX * sumY) / (n * sumXX - sumX * sumX);
         std::printf("growth from switch %d to %d: working set %+.2f KB/switch (fitted line; range "
                     "%lld..%lld KB), private %+.2f KB/switch, handles %+ld, gdi %+ld, user %+ld, "
                     "threads %+d, listed handles %+ld, windows %+d\n",
@@ -420,6 +424,15 @@ int main(int argc, char** argv)
                     platformHandlesPerCall, calls, platform,
                     last.listedHandles - settled->listedHandles,
                     (last.listedHandles - settled->listedHandles) - platform);
+    }
+    if (settled && last.switches > settled->switches) {
+        double programHandles = (last.listedHandles - settled->listedHandles) -
+                                (last.displayCalls - settled->displayCalls) * platformHandlesPerCall;
+        bool flat = programHandles < 1.0 && last.windows <= settled->windows &&
+                    last.gdiObjects <= settled->gdiObjects && last.userObjects <= settled->userObjects &&
+                    last.threads <= settled->threads && slope < FlatKbPerSwitch;
+        std::printf("verdict after switch %d: %s\n", settled->switches,
+                    flat ? "flat (nothing of the program's grows)" : "GROWING");
     }
     std::printf("display mode: %d switches to full screen, %d restores for %d full-screen closings, "
                 "%d closings left another mode; at the end %lux%lux%lu (%s)\n",
