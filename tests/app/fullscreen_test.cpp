@@ -143,11 +143,15 @@ TEST_F(FullscreenTest, WinMainYesGoesFullScreenAndF1ToAWindow)
     {
         LONG_PTR style;
         RECT frame;
+        RECT client;
+        GLint viewport[4];
     };
     std::vector<Seen> seen;
     Spy.onFrame = [&](int frame) {
-        Seen now = {GetWindowLongPtrA(MainWindow, GWL_STYLE), {}};
+        Seen now = {GetWindowLongPtrA(MainWindow, GWL_STYLE), {}, {}, {}};
         GetWindowRect(MainWindow, &now.frame);
+        GetClientRect(MainWindow, &now.client);
+        glGetIntegerv(GL_VIEWPORT, now.viewport);
         seen.push_back(now);
         if (frame == 1)
             KeyStateTable[VK_F1] = 1;
@@ -164,6 +168,11 @@ TEST_F(FullscreenTest, WinMainYesGoesFullScreenAndF1ToAWindow)
     EXPECT_EQ(seen[1].style & WS_OVERLAPPEDWINDOW, WS_OVERLAPPEDWINDOW);
     EXPECT_EQ(seen[1].frame.left, 0);
     EXPECT_EQ(seen[1].frame.top, 0);
+    // A framed window does not fit on this screen, and the platform shrinks it: the
+    // projection follows the client area it really got, not the 800 x 600 asked for.
+    EXPECT_LT(seen[1].client.bottom, 600);
+    EXPECT_EQ(seen[1].viewport[2], seen[1].client.right);
+    EXPECT_EQ(seen[1].viewport[3], seen[1].client.bottom);
     EXPECT_EQ(Spy.displayChangeResults, std::vector<LONG>{DISP_CHANGE_SUCCESSFUL});
     // Restored once, at the switch into the window; the last teardown is windowed.
     EXPECT_EQ(Spy.displayRestoreResults, std::vector<LONG>{DISP_CHANGE_SUCCESSFUL});

@@ -165,6 +165,22 @@ TEST_F(RenderWindowTest, UnreadableFilesAreNamedBeforeTheSceneFailure)
     EXPECT_EQ(RenderContext, nullptr);
 }
 
+TEST_F(RenderWindowTest, RealFailureBoxOpensAfterTheWindowIsGone)
+{
+    Spy.failChoosePixelFormat = 1;
+    AnswerRealBoxes({IDOK});
+    EXPECT_EQ(OpenRenderWindow("Velmora", 800, 600, 16, 0), 0);
+
+    ASSERT_EQ(ShownBoxes.size(), 1u);
+    const ShownBoxRecord& box = ShownBoxes[0];
+    EXPECT_EQ(box.owner, nullptr);
+    EXPECT_EQ(box.caption, SetupCaption);
+    EXPECT_EQ(box.wideText, L"Nejde n\u00E1jst PixelFormat.");
+    EXPECT_EQ(box.buttons, std::vector<int>{IDOK});
+    EXPECT_EQ(box.icon, LoadIconA(nullptr, IDI_WARNING));
+    EXPECT_FALSE(box.programWindowAlive);
+}
+
 TEST_F(RenderWindowTest, RefusedClassRegistrationTearsNothingDown)
 {
     for (int fullscreen : {0, 1}) {

@@ -137,57 +137,9 @@ TEST_F(WinMainTest, StartQuestionChoosesTheMode)
     }
 }
 
-// What the real start box showed, read from its controls while it was open.
-struct ShownBox
-{
-    bool found = false;
-    HWND owner = nullptr;
-    std::string caption;
-    std::string text;
-    std::vector<int> buttons;
-    HICON icon = nullptr;
-};
-ShownBox StartBox;
-
-BOOL CALLBACK ReadBoxControl(HWND control, LPARAM)
-{
-    char className[32] = {};
-    GetClassNameA(control, className, sizeof className);
-    if (lstrcmpiA(className, "Button") == 0) {
-        StartBox.buttons.push_back(GetDlgCtrlID(control));
-    } else if (lstrcmpiA(className, "Static") == 0) {
-        if ((GetWindowLongPtrA(control, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
-            StartBox.icon = reinterpret_cast<HICON>(SendMessageA(control, STM_GETICON, 0, 0));
-        } else {
-            char text[256] = {};
-            GetWindowTextA(control, text, sizeof text);
-            StartBox.text = text;
-        }
-    }
-    return TRUE;
-}
-
-void CALLBACK AnswerStartBox(HWND, UINT, UINT_PTR timer, DWORD)
-{
-    HWND box = FindWindowA("#32770", nullptr);
-    if (!box)
-        return;
-    KillTimer(nullptr, timer);
-    StartBox.found = true;
-    StartBox.owner = GetWindow(box, GW_OWNER);
-    char caption[128] = {};
-    GetWindowTextA(box, caption, sizeof caption);
-    StartBox.caption = caption;
-    EnumChildWindows(box, ReadBoxControl, 0);
-    Spy.realBoxes = false; // any later box is answered by the spy
-    PostMessageA(box, WM_COMMAND, IDNO, 0);
-}
-
 TEST_F(WinMainTest, RealStartBoxAnsweredNoOpensAWindow)
 {
-    StartBox = ShownBox();
-    Spy.realBoxes = true;
-    ASSERT_NE(SetTimer(nullptr, 0, 10, AnswerStartBox), 0u);
+    AnswerRealBoxes({IDNO});
     unsigned char modeSeen = 2;
     OnFrame([&](int) {
         modeSeen = Fullscreen;
@@ -195,12 +147,14 @@ TEST_F(WinMainTest, RealStartBoxAnsweredNoOpensAWindow)
     });
     EXPECT_EQ(RunWinMain(), 0);
 
-    ASSERT_TRUE(StartBox.found);
-    EXPECT_EQ(StartBox.owner, nullptr);
-    EXPECT_EQ(StartBox.caption, StartCaption);
-    EXPECT_EQ(StartBox.text, StartQuestion);
-    EXPECT_EQ(StartBox.buttons, (std::vector<int>{IDYES, IDNO}));
-    EXPECT_EQ(StartBox.icon, LoadIconA(nullptr, IDI_QUESTION));
+    ASSERT_EQ(ShownBoxes.size(), 1u);
+    const ShownBoxRecord& box = ShownBoxes[0];
+    EXPECT_EQ(box.owner, nullptr);
+    EXPECT_EQ(box.caption, StartCaption);
+    EXPECT_EQ(box.text, StartQuestion);
+    EXPECT_EQ(box.buttons, (std::vector<int>{IDYES, IDNO}));
+    EXPECT_EQ(box.icon, LoadIconA(nullptr, IDI_QUESTION));
+    EXPECT_FALSE(box.programWindowAlive);
     EXPECT_EQ(modeSeen, 0);
     EXPECT_EQ(Spy.Count("ChangeDisplaySettingsA"), 0);
 }
@@ -231,6 +185,7 @@ TEST_F(WinMainTest, QuitMessageEndsTheLoopWithItsCode)
     };
     const Row rows[] = {
         {"close request", [] { PostMessageA(MainWindow, WM_CLOSE, 0, 0); }, 0},
+        {"system close command", [] { PostMessageA(MainWindow, WM_SYSCOMMAND, SC_CLOSE, 0); }, 0},
         {"quit code 7", [] { PostQuitMessage(7); }, 7},
     };
     for (const Row& row : rows) {
@@ -248,6 +203,33 @@ TEST_F(WinMainTest, QuitMessageEndsTheLoopWithItsCode)
         EXPECT_TRUE(EndsWith(Spy.calls, WindowedTeardown));
         EXPECT_EQ(Spy.Count("DestroyWindow"), 1);
     }
+}
+
+void TypeKey(WORD key, DWORD flags)
+{
+    INPUT input = {};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = key;
+    input.ki.dwFlags = flags;
+    SendInput(1, &input, sizeof input);
+}
+
+TEST_F(WinMainTest, TypedAltF4EndsTheProgram)
+{
+    Spy.boxAnswers = {IDNO};
+    OnFrame([](int frame) {
+        if (frame == 2) {
+            TypeKey(VK_MENU, 0);
+            TypeKey(VK_F4, 0);
+            TypeKey(VK_F4, KEYEVENTF_KEYUP);
+            TypeKey(VK_MENU, KEYEVENTF_KEYUP);
+        }
+    });
+    EXPECT_EQ(RunWinMain(), 0);
+    EXPECT_GE(Spy.framesDrawn, 2);
+    EXPECT_EQ(KeyStateTable[VK_F4], 0); // a system key: never recorded
+    EXPECT_TRUE(EndsWith(Spy.calls, WindowedTeardown));
+    EXPECT_EQ(Spy.Count("DestroyWindow"), 1); // only the teardown's: the close left it
 }
 
 TEST_F(WinMainTest, MinimisedWindowSwapsWithoutDrawing)
@@ -337,6 +319,9 @@ TEST_F(WinMainTest, F1ReopensInTheOtherModeCarryingTheKeys)
     EXPECT_EQ(Spy.Count("wglCreateContext"), 3);
     EXPECT_EQ(Spy.Count("ChangeDisplaySettingsA"), 1);
     EXPECT_EQ(Spy.Count("RestoreDisplayMode"), 1); // leaving full screen
+    // Hidden at every opening, shown at every teardown: hidden throughout, visible at the end.
+    EXPECT_EQ(Spy.Count("ShowCursor(FALSE)"), 3);
+    EXPECT_EQ(Spy.Count("ShowCursor(TRUE)"), 3);
     EXPECT_EQ(Spy.swaps, 5);
     // Each switch closes before it opens.
     std::vector<std::string> order;

@@ -45,6 +45,11 @@ decltype(&ShowCursor) RealShowCursor;
 decltype(&SetCursorPos) RealSetCursorPos;
 void(APIENTRY* RealGlClear)(GLbitfield);
 
+// Real boxes still to answer, the last one answered, and the timer that finds them.
+std::deque<int> RealBoxAnswers;
+HWND AnsweredBox;
+UINT_PTR RealBoxTimer;
+
 // Counts down a failure setting: true when this call is the one to fail.
 bool FailsNow(int& countdown)
 {
@@ -250,9 +255,90 @@ void InstallPlatformSpy()
 
 void RemovePlatformSpy()
 {
+    if (RealBoxTimer) {
+        KillTimer(nullptr, RealBoxTimer);
+        RealBoxTimer = 0;
+    }
+    RealBoxAnswers.clear();
     RestoreImports();
     Spy.onFrame = nullptr;
     Spy.onSwap = nullptr;
+}
+
+std::vector<ShownBoxRecord> ShownBoxes;
+
+namespace {
+
+BOOL CALLBACK ReadBoxControl(HWND control, LPARAM record)
+{
+    ShownBoxRecord& box = *reinterpret_cast<ShownBoxRecord*>(record);
+    char className[32] = {};
+    GetClassNameA(control, className, sizeof className);
+    if (lstrcmpiA(className, "Button") == 0) {
+        box.buttons.push_back(GetDlgCtrlID(control));
+    } else if (lstrcmpiA(className, "Static") == 0) {
+        if ((GetWindowLongPtrA(control, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
+            box.icon = reinterpret_cast<HICON>(SendMessageA(control, STM_GETICON, 0, 0));
+        } else {
+            char text[512] = {};
+            GetWindowTextA(control, text, sizeof text);
+            wchar_t wideText[512] = {};
+            GetWindowTextW(control, wideText, 512);
+            box.text = text;
+            box.wideText = wideText;
+        }
+    }
+    return TRUE;
+}
+
+BOOL CALLBACK FindOpenBox(HWND window, LPARAM found)
+{
+    char className[16] = {};
+    GetClassNameA(window, className, sizeof className);
+    if (window != AnsweredBox && lstrcmpA(className, "#32770") == 0 && IsWindowVisible(window)) {
+        *reinterpret_cast<HWND*>(found) = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// Runs inside the box's own message loop.
+void CALLBACK AnswerOpenBox(HWND, UINT, UINT_PTR, DWORD)
+{
+    HWND box = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), FindOpenBox, reinterpret_cast<LPARAM>(&box));
+    if (!box || RealBoxAnswers.empty())
+        return;
+    ShownBoxRecord record = {};
+    record.owner = GetWindow(box, GW_OWNER);
+    char caption[256] = {};
+    GetWindowTextA(box, caption, sizeof caption);
+    record.caption = caption;
+    EnumChildWindows(box, ReadBoxControl, reinterpret_cast<LPARAM>(&record));
+    for (HWND window : Spy.windowsCreated)
+        record.programWindowAlive = record.programWindowAlive || (window && IsWindow(window));
+    ShownBoxes.push_back(record);
+
+    AnsweredBox = box;
+    PostMessageA(box, WM_COMMAND, static_cast<WPARAM>(RealBoxAnswers.front()), 0);
+    RealBoxAnswers.pop_front();
+    if (RealBoxAnswers.empty()) {
+        Spy.realBoxes = false;
+        KillTimer(nullptr, RealBoxTimer);
+        RealBoxTimer = 0;
+    }
+}
+
+} // namespace
+
+void AnswerRealBoxes(std::vector<int> answers)
+{
+    ShownBoxes.clear();
+    RealBoxAnswers.assign(answers.begin(), answers.end());
+    AnsweredBox = nullptr;
+    Spy.realBoxes = !answers.empty();
+    if (Spy.realBoxes && !RealBoxTimer)
+        RealBoxTimer = SetTimer(nullptr, 0, 10, AnswerOpenBox);
 }
 
 void ResetShellState()

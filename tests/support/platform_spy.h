@@ -81,6 +81,23 @@ extern PlatformSpyState Spy;
 void InstallPlatformSpy();
 void RemovePlatformSpy();
 
+// A message box that really opened, as its controls showed it.
+struct ShownBoxRecord
+{
+    HWND owner;
+    std::string caption;
+    std::string text;         // as the program's code page gives it back
+    std::wstring wideText;    // as the user reads it
+    std::vector<int> buttons; // control ids, in the box's order
+    HICON icon;               // null for a box without one
+    bool programWindowAlive;  // a window the program created still existed while it was open
+};
+
+// Lets real boxes open (Spy.realBoxes) and answers them one by one from answers, reading
+// each one first into ShownBoxes. Boxes beyond the answers are left to the spy again.
+void AnswerRealBoxes(std::vector<int> answers);
+extern std::vector<ShownBoxRecord> ShownBoxes;
+
 // Puts the program-wide state that the shell relies on back to its start values and empties
 // this thread's message queue, so a quit message or key left by one test cannot reach the
 // next one.
