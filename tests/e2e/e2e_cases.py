@@ -13,6 +13,7 @@ import argparse
 import math
 import os
 import shutil
+import signal
 import struct
 import sys
 import tempfile
@@ -51,6 +52,9 @@ ProgramEnds = ("ERROR", b"Program se uzavrie.", "error")
 InitFailed = ("ERROR", b"Chyba pri inicializ\xe1cii.", "warning")
 ImageFailed = b"Chyba na\xe8\xedtania obr\xe1zka."
 LoaderCaption = "Error"
+
+# Row 0 of the overlay's character grid, wide enough for any frame-rate text.
+FrameRateCorner = (0, 0, 120, 16)
 
 WS_POPUP = 0x80000000
 WS_OVERLAPPEDWINDOW = 0x00CF0000
@@ -225,7 +229,7 @@ def window_at_start(session):
     # The client's corners lie beyond any turn of the cubes; the top-left holds the text.
     for corner in ((740, 0, 800, 60), (0, 540, 60, 600), (740, 540, 800, 600)):
         check(Part(picture, corner).count == 0, "lit pixels in the corner %r" % (corner,))
-    text = Part(picture, (0, 0, 120, 16), lambda p: max(p) > 40)
+    text = Part(picture, FrameRateCorner, lambda p: max(p) > 40)
     check(text.count > 40, "no frame-rate text in the top-left corner")
     check(text.Share(lambda p: Grey(p)) == 1.0, "the frame-rate text is not white")
     check(min(i % 120 for i, p in enumerate(picture.crop((0, 0, 120, 16)).getdata())
@@ -250,6 +254,15 @@ def light_and_texture_keys(session):
         picture = program.Shot()
         for key in keys:
             session.Release(key)
+        if "t" in keys:
+            # The overlay is drawn textured whatever T does: glyphs, not solid white cells.
+            text = Part(picture, FrameRateCorner)
+            span = picture.crop(FrameRateCorner).convert("L").point(
+                lambda v: 255 if v > 12 else 0).getbbox()
+            area = (span[2] - span[0]) * (span[3] - span[1]) if span else 0
+            check(text.count > 40 and text.count < 0.6 * area,
+                  "%s held: the frame-rate text is not textured (%d lit of %d pixels)"
+                  % ("+".join(keys), text.count, area))
         return Part(picture, LeftHalf), Part(picture, RightHalf)
 
     def TopShare(part):
@@ -326,7 +339,7 @@ def help_page(session):
     check(Glyphs(before) < 20, "white text before H: %d pixels" % Glyphs(before))
     check(Glyphs(held) > 800, "H held: no help page (%d white pixels)" % Glyphs(held))
     check(Credit(held) > 20, "H held: no credit line in (0.9, 0.9, 1.0)")
-    check(Part(held, (0, 0, 120, 16), lambda p: max(p) > 40).count > 40,
+    check(Part(held, FrameRateCorner, lambda p: max(p) > 40).count > 40,
           "H held: the frame rate left the top-left corner")
     check(Glyphs(after) < 20, "the help page stayed after H was released")
     # Each line starts in its column of the 11-pixel character grid, in its 16-pixel row.
@@ -444,6 +457,13 @@ def turning(session):
         session.MovePointer(400 + dx, 300 + dy)
         Settle()
         after = Silhouettes(program)
+        if math.dist(after.left.centre, before.left.centre) < 4:
+            # A move that lands between the frame's cursor read and its re-centring is
+            # undone by the re-centring before it was seen: move once more.
+            log("mouse %+d,%+d: no turn seen, moving again" % (dx, dy))
+            session.MovePointer(400 + dx, 300 + dy)
+            Settle()
+            after = Silhouettes(program)
         check(session.Pointer() == (400, 300), "the cursor was not put back at 400,300 but "
               "%r" % (session.Pointer(),))
         for name, part, centre in (("left", after.left, CubeCentres[0]),
@@ -666,6 +686,8 @@ DataCase(("font.bmp", "textura.bmp"), "missing")
 
 
 def main():
+    # ctest ends a case that runs too long with SIGTERM: still stop its X server and Wine.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit("terminated"))
     parser = argparse.ArgumentParser()
     parser.add_argument("--build-dir", default=os.path.join(RepoRoot, "build", "windows"))
     parser.add_argument("--list", action="store_true")
