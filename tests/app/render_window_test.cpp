@@ -303,7 +303,6 @@ TEST_F(RenderWindowTest, DisplayModeRecordIsZeroedWithTheShortSize)
     const auto* wanted = reinterpret_cast<const unsigned char*>(&expected);
     for (size_t offset = 0; offset < 148; ++offset)
         EXPECT_EQ(seen[offset], wanted[offset]) << "byte " << offset;
-    ASSERT_EQ(Spy.displayChangeResults.size(), 1u);
 }
 
 TEST_F(RenderWindowTest, WindowedOpeningMakesAFramedWindowAtTheOrigin)

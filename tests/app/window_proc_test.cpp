@@ -260,7 +260,8 @@ TEST_F(WindowProcTest, UnlistedMessagesGetTheDefaultHandling)
     EXPECT_TRUE(DefaultCalls.empty());
 }
 
-// The perspective projection's x scale for a client area of this size: cot(22.5°) / aspect.
+// The perspective projection's x scale for a client area of this size: the cotangent of
+// half the 45 degree view, over the aspect.
 double ProjectionXScale(double width, double height)
 {
     return 1.0 / std::tan(22.5 * 3.14159265358979323846 / 180.0) / (width / height);
