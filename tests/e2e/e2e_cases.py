@@ -131,6 +131,13 @@ def GreenArrow(p):
     return p[1] > 40 and p[1] > 1.5 * p[0] and p[1] > 1.3 * p[2]
 
 
+def CheckCursorHidden(session):
+    """The pointer rests on the cursor centre (400, 300), over the window, with no cursor."""
+    check(session.Pointer() == (400, 300), "the pointer is at %r, not 400,300"
+          % (session.Pointer(),))
+    check(not session.CursorShown(), "the mouse cursor shows over the running program")
+
+
 def CheckTextured(picture):
     """Both cubes show the texture: its red letters and green arrows (grey when untextured)."""
     for name, half in (("left", LeftHalf), ("right", RightHalf)):
@@ -211,14 +218,15 @@ def Settle():
 @Case()
 def window_at_start(session):
     """No at the start -> a window with an 800x600 client area, the cubes in their start
-    places in the left and right halves, the frame rate in the top-left corner; Esc ends
-    the program with exit code 0."""
+    places in the left and right halves, the frame rate in the top-left corner, the cursor
+    hidden on 400,300; Esc ends the program with exit code 0."""
     Start(session, "n")
     program = RenderWindow(session)
     CheckWindowed(session, program)
     check(session.Probe()[1] == "1024x768x32", "the display mode changed")
     picture = program.WaitDrawn()
     CheckTextured(picture)
+    CheckCursorHidden(session)
     for name, half, centre in (("left", LeftHalf, CubeCentres[0]),
                                ("right", RightHalf, CubeCentres[1])):
         part = Part(picture, half)
@@ -535,7 +543,8 @@ def fullscreen_refused(session):
 @Case(screen="800x600x16")
 def fullscreen_switch(session):
     """On an 800x600x16 screen F1 really switches: a frameless 800x600 window in the
-    800x600x16 mode, and back to a framed window, twice, the cubes textured every time."""
+    800x600x16 mode, and back to a framed window, twice, the cubes textured and the cursor
+    hidden every time."""
     Start(session, "n")
     program = RenderWindow(session)
     modes = ("window", "full", "window", "full", "window")
@@ -545,6 +554,8 @@ def fullscreen_switch(session):
         else:
             CheckWindowed(session, program)
         CheckTextured(program.WaitDrawn())
+        # Every switch shows the cursor in its teardown and hides it again in its opening.
+        CheckCursorHidden(session)
         if index + 1 < len(modes):
             session.Tap("F1", 0.05)
             program = NextWindow(session, program)

@@ -313,6 +313,12 @@ class Session:
         xtest.fake_input(self.x, X.MotionNotify, x=x, y=y)
         self.x.sync()
 
+    def CursorShown(self):
+        """Whether the pointer shows any cursor pixel where it is (XFixes cursor image)."""
+        self.x.xfixes_query_version()
+        image = self.x.xfixes_get_cursor_image(self.root)
+        return any(pixel >> 24 for pixel in image.cursor_image)
+
     def Pointer(self):
         pointer = self.root.query_pointer()
         return pointer.root_x, pointer.root_y
