@@ -168,6 +168,7 @@ TEST_F(WindowProcTest, RealKeysAndClicksReachTheTable)
     SendMouseButton(MOUSEEVENTF_LEFTDOWN);
     PumpUntil([] { return KeyStateTable[VK_LBUTTON] == 1; });
     EXPECT_EQ(KeyStateTable[VK_LBUTTON], 1);
+    EXPECT_EQ(GetCapture(), nullptr); // no capture is taken
     SendMouseButton(MOUSEEVENTF_LEFTUP);
     PumpUntil([] { return KeyStateTable[VK_LBUTTON] == 0; });
     EXPECT_EQ(KeyStateTable[VK_LBUTTON], 0);
@@ -183,6 +184,37 @@ TEST_F(WindowProcTest, RealKeysAndClicksReachTheTable)
     PumpUntil([] { return KeyStateTable[VK_RBUTTON] == 0; });
     EXPECT_EQ(KeyStateTable[VK_RBUTTON], 0);
     EXPECT_EQ(KeyStateTable[VK_LBUTTON], 0);
+}
+
+TEST_F(WindowProcTest, KeyReleasedElsewhereStaysSet)
+{
+    SendKey(VK_UP, false);
+    PumpUntil([] { return KeyStateTable[VK_UP] == 1; });
+    ASSERT_EQ(KeyStateTable[VK_UP], 1);
+
+    // The key-up goes to the window that has the keyboard then.
+    HWND other = CreateWindowExA(0, "STATIC", "other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100,
+                                 100, 100, 100, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(other, nullptr);
+    SetForegroundWindow(other);
+    SetFocus(other);
+    PumpMessages();
+    SendKey(VK_UP, true);
+    for (int pass = 0; pass < 10; ++pass) {
+        PumpMessages();
+        Sleep(5);
+    }
+    EXPECT_EQ(KeyStateTable[VK_UP], 1);
+
+    // Until a key-up reaches this window again.
+    SetForegroundWindow(MainWindow);
+    SetFocus(MainWindow);
+    PumpMessages();
+    SendKey(VK_UP, false);
+    SendKey(VK_UP, true);
+    PumpUntil([] { return KeyStateTable[VK_UP] == 0; });
+    EXPECT_EQ(KeyStateTable[VK_UP], 0);
+    DestroyWindow(other);
 }
 
 struct DefaultCall
