@@ -199,15 +199,6 @@ class Silhouettes:
         return 2 * 2 * FocalPixels / separation
 
 
-def Distance(program, shots=3):
-    """The mean of a few readings: the spinning cubes move their centroids a little."""
-    readings = []
-    for _ in range(shots):
-        readings.append(Silhouettes(program).Distance())
-        time.sleep(0.03)
-    return sum(readings) / len(readings)
-
-
 def Settle():
     time.sleep(0.12)  # a few frames under any load
 
@@ -367,15 +358,46 @@ def help_page(session):
 HelpLines = ((3, 21), (4, 13), (6, 15)) + tuple((row, 20) for row in range(7, 14))
 
 
-def Fly(session, program, keys, seconds, start):
-    """Holds KEYS for SECONDS; returns the speed in units per second along the view."""
-    session.Hold(keys, seconds)
+def Looks(program, shots=3):
+    """(distance, size): the camera's distance read from the cubes' separation, and the
+    cubes' silhouette area in pixels, each the mean of a few pictures of the spinning cubes."""
+    readings = []
+    for _ in range(shots):
+        cubes = Silhouettes(program)
+        readings.append((cubes.Distance(), cubes.left.count + cubes.right.count))
+        time.sleep(0.03)
+    return tuple(sum(r[i] for r in readings) / shots for i in (0, 1))
+
+
+def Fly(session, program, what, press, release, seconds, expected):
+    """Holds an input for SECONDS; checks the speed along the view against EXPECTED units
+    per second (negative: forward) and that the cubes grew or shrank to match."""
+    distance, size = Looks(program)
+    press()
+    time.sleep(seconds)
+    release()
     Settle()
-    now = Distance(program)
-    speed = (now - start) / seconds
-    log("%s held %.2f s: distance %.2f -> %.2f, %.1f units/s" % ("+".join(keys), seconds,
-                                                                 start, now, speed))
-    return now, speed
+    now, newSize = Looks(program)
+    speed = (now - distance) / seconds
+    log("%s held %.2f s: distance %.2f -> %.2f, %.1f units/s, cubes %.0f -> %.0f pixels"
+        % (what, seconds, distance, now, speed, size, newSize))
+    check((speed > 0) == (expected > 0) and 0.6 < speed / expected < 1.4,
+          "%s: %.1f units/s, expected about %.0f" % (what, speed, expected))
+    # The area goes with the inverse square of the distance: clear for the long flights.
+    if abs(expected) * seconds > 5:
+        grown = newSize / size
+        check(grown > 2 if expected < 0 else grown < 0.5, "%s: the cubes %s only by %.2f"
+              % (what, "grew" if expected < 0 else "shrank", grown))
+    return speed
+
+
+def Keys(session, *names):
+    return (lambda: [session.Press(n) for n in names],
+            lambda: [session.Release(n) for n in reversed(names)])
+
+
+def Button(session, number):
+    return lambda: session.ButtonDown(number), lambda: session.ButtonUp(number)
 
 
 def Reset(session, program):
@@ -383,21 +405,16 @@ def Reset(session, program):
     down the negative z axis, that flight ends 19.5 away with the cubes centred."""
     session.Tap("r", 0.05)
     Settle()
-    distance = Distance(program)
+    distance = Looks(program)[0]
     check(abs(distance - StartDistance) < 1.0, "R: the camera is %.2f away, not 7" % distance)
     session.Hold(("Down",), 0.5)
     Settle()
-    distance = Distance(program)
+    distance = Looks(program)[0]
     middle = Silhouettes(program).middle
     check(abs(distance - 19.5) < 2.5 and math.dist(middle, (400, 300)) < 10,
           "R: back from the start view the camera is %.1f away, looking at %.0f,%.0f"
           % ((distance,) + middle))
     return distance
-
-
-def CheckSpeedSigned(speed, expected, what):
-    check((speed > 0) == (expected > 0) and 0.6 < speed / expected < 1.4,
-          "%s: %.1f units/s, expected about %.0f" % (what, speed, expected))
 
 
 @Case()
@@ -410,31 +427,19 @@ def flight(session):
     session.Press("l")
     session.Press("t")
     Settle()
-    start = Distance(program)
+    start = Looks(program)[0]
     check(abs(start - StartDistance) < 1.0, "the camera starts %.2f away, not 7" % start)
 
     # Backward first: from afar the cubes stay in sight and their centres read true.
-    far, fast = Fly(session, program, ("Down",), 0.5, start)
-    CheckSpeedSigned(fast, FlightSpeed, "Down")
-    farther, slow = Fly(session, program, ("Shift_L", "Down"), 0.5, far)
-    CheckSpeedSigned(slow, SlowFlightSpeed, "Shift+Down")
+    fast = Fly(session, program, "Down", *Keys(session, "Down"), 0.5, FlightSpeed)
+    slow = Fly(session, program, "Shift+Down", *Keys(session, "Shift_L", "Down"), 0.5,
+               SlowFlightSpeed)
     check(3 < fast / slow < 8, "Shift: %.1f against %.1f units/s over the same time"
           % (slow, fast))
-    near, forward = Fly(session, program, ("Up",), 0.5, farther)
-    CheckSpeedSigned(forward, -FlightSpeed, "Up")
+    Fly(session, program, "Up", *Keys(session, "Up"), 0.5, -FlightSpeed)
     Reset(session, program)
-
-    for button, expected in ((1, -FlightSpeed), (3, FlightSpeed)):
-        before = Distance(program)
-        session.ButtonDown(button)
-        time.sleep(0.4)
-        session.ButtonUp(button)
-        Settle()
-        after = Distance(program)
-        speed = (after - before) / 0.4
-        log("mouse button %d held 0.40 s: distance %.2f -> %.2f, %.1f units/s"
-            % (button, before, after, speed))
-        CheckSpeedSigned(speed, expected, "mouse button %d" % button)
+    Fly(session, program, "left button", *Button(session, 1), 0.4, -FlightSpeed)
+    Fly(session, program, "right button", *Button(session, 3), 0.4, FlightSpeed)
     Reset(session, program)
     session.Release("t")
     session.Release("l")
@@ -456,7 +461,7 @@ def turning(session):
     # From afar the cubes' centroids are close to their centres' projections.
     session.Hold(("Down",), 0.5)
     Settle()
-    distance = Distance(program)
+    distance = Looks(program)[0]
 
     # Mouse: a move of 50 pixels turns by 5 degrees, once; the cursor is re-centred.
     for dx, dy in ((50, 0), (0, 50), (-40, -30)):
