@@ -232,6 +232,51 @@ TEST_F(WinMainTest, TypedAltF4EndsTheProgram)
     EXPECT_EQ(Spy.Count("DestroyWindow"), 1); // only the teardown's: the close left it
 }
 
+// A screen point over the window's close box, found by asking the window itself.
+bool FindCloseBox(POINT* point)
+{
+    RECT frame;
+    GetWindowRect(MainWindow, &frame);
+    for (LONG y = frame.top; y < frame.top + 40; ++y) {
+        for (LONG x = frame.right - 1; x > frame.right - 80; --x) {
+            if (SendMessageA(MainWindow, WM_NCHITTEST, 0, MAKELPARAM(x, y)) == HTCLOSE) {
+                *point = {x - 2, y + 2};
+                return SendMessageA(MainWindow, WM_NCHITTEST, 0, MAKELPARAM(point->x, point->y)) ==
+                       HTCLOSE;
+            }
+        }
+    }
+    return false;
+}
+
+TEST_F(WinMainTest, ClickOnTheCloseBoxEndsTheProgram)
+{
+    Spy.boxAnswers = {IDNO};
+    bool found = false;
+    OnFrame([&](int frame) {
+        if (frame != 2)
+            return;
+        POINT closeBox = {0, 0};
+        found = FindCloseBox(&closeBox);
+        if (!found) {
+            KeyStateTable[VK_ESCAPE] = 1;
+            return;
+        }
+        SetCursorPos(closeBox.x, closeBox.y);
+        INPUT click[2] = {};
+        click[0].type = click[1].type = INPUT_MOUSE;
+        click[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+        click[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+        SendInput(2, click, sizeof click[0]);
+    });
+    EXPECT_EQ(RunWinMain(), 0);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(KeyStateTable[VK_LBUTTON], 0); // a click on the frame is not a button in the table
+    EXPECT_TRUE(EndsWith(Spy.calls, WindowedTeardown));
+    EXPECT_EQ(Spy.Count("DestroyWindow"), 1);
+    EXPECT_LT(Spy.framesDrawn, LoopCap);
+}
+
 TEST_F(WinMainTest, MinimisedWindowSwapsWithoutDrawing)
 {
     Spy.boxAnswers = {IDNO};
