@@ -1,6 +1,6 @@
 # Measurement programs, run side by side by tools/bench and never by ctest: a benchmark
-# fails nothing. Each program of the pair is built from the same kind of parts, so the pair
-# differs only in what is measured.
+# fails nothing. Both programs of a pair are built alike (options, static runtime,
+# subsystem), so that a pair differs only in what is measured.
 
 # The yardstick: two lit, textured cubes and nothing else, without any of the program's code.
 add_library(velmora_bare_scene STATIC perf/bare_scene.cpp perf/first_frame_report.cpp)
