@@ -65,6 +65,14 @@ class Session:
     # --- session -------------------------------------------------------------------------
 
     def __enter__(self):
+        try:
+            self.Begin()
+        except BaseException:
+            self.__exit__()
+            raise
+        return self
+
+    def Begin(self):
         self.StartXvfb()
         self.env = dict(os.environ)
         self.env.update({
@@ -80,7 +88,6 @@ class Session:
         subprocess.run(["wineserver", "-w"], env=self.env, stderr=subprocess.DEVNULL)
         subprocess.run(["wineserver", "-p"], env=self.env, stdin=subprocess.DEVNULL,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        return self
 
     def __exit__(self, *exc):
         for code in list(self.held):
@@ -88,8 +95,9 @@ class Session:
         if self.program and self.program.poll() is None:
             self.program.kill()
             self.program.wait()
-        subprocess.run(["wineserver", "-k"], env=self.env, stderr=subprocess.DEVNULL)
-        subprocess.run(["wineserver", "-w"], env=self.env, stderr=subprocess.DEVNULL)
+        if self.env:  # never the user's own prefix
+            subprocess.run(["wineserver", "-k"], env=self.env, stderr=subprocess.DEVNULL)
+            subprocess.run(["wineserver", "-w"], env=self.env, stderr=subprocess.DEVNULL)
         if self.x:
             self.x.close()
         if self.xvfb:
