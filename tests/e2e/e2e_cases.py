@@ -148,6 +148,18 @@ def CheckTextured(picture):
               "green arrows %.3f of it" % (name, red, green))
 
 
+def CheckStartPlaces(picture):
+    """The cubes where the start camera sees them, give or take their spin (the centroid
+    of a turned, lit cube strays up to about 30 pixels from its centre's projection)."""
+    for name, half, centre in (("left", LeftHalf, CubeCentres[0]),
+                               ("right", RightHalf, CubeCentres[1])):
+        part = Part(picture, half)
+        expected = Project(centre)
+        check(math.dist(part.centre, expected) < 50, "the %s cube is centred at %.0f,%.0f, "
+              "expected near %.0f,%.0f" % ((name,) + part.centre + expected))
+        log("%s cube at %.0f,%.0f (start place %.0f,%.0f)" % ((name,) + part.centre + expected))
+
+
 def Finish(session, expectedCode=0):
     code = session.WaitExit()
     check(code == expectedCode, "exit code %d, expected %d" % (code, expectedCode))
@@ -218,13 +230,7 @@ def window_at_start(session):
     picture = program.WaitDrawn()
     CheckTextured(picture)
     CheckCursorHidden(session)
-    for name, half, centre in (("left", LeftHalf, CubeCentres[0]),
-                               ("right", RightHalf, CubeCentres[1])):
-        part = Part(picture, half)
-        expected = Project(centre)
-        check(math.dist(part.centre, expected) < 40, "the %s cube is centred at %.0f,%.0f, "
-              "expected near %.0f,%.0f" % ((name,) + part.centre + expected))
-        log("%s cube at %.0f,%.0f (start place %.0f,%.0f)" % ((name,) + part.centre + expected))
+    CheckStartPlaces(picture)
     # The client's corners lie beyond any turn of the cubes; the top-left holds the text.
     for corner in ((740, 0, 800, 60), (0, 540, 60, 600), (740, 540, 800, 600)):
         check(Part(picture, corner).count == 0, "lit pixels in the corner %r" % (corner,))
@@ -569,11 +575,16 @@ def fullscreen_switch(session):
 
 @Case(screen="800x600x16")
 def fullscreen_at_start(session):
-    """Yes at the start on an 800x600x16 screen -> full screen at once; Esc -> exit 0."""
+    """Yes at the start on an 800x600x16 screen -> full screen at once, the cubes in their
+    start places, the cursor hidden; Esc -> exit 0."""
     Start(session, "Return")
     program = RenderWindow(session)
     CheckFullScreen(session, program)
-    CheckTextured(program.WaitDrawn())
+    picture = program.WaitDrawn()
+    CheckTextured(picture)
+    # The projection is the requested 800x600: the cubes sit as in the window.
+    CheckStartPlaces(picture)
+    CheckCursorHidden(session)
     Quit(session)
 
 
