@@ -12,6 +12,7 @@ the program itself.
 import argparse
 import math
 import os
+import re
 import shutil
 import signal
 import struct
@@ -25,7 +26,7 @@ from Xlib.protocol import event
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from velmora_e2e import (  # noqa: E402
-    Blobs, ClientHeight, ClientWidth, Failure, Grey, LeftHalf, NearColour, Paper, Part,
+    Blobs, ClientHeight, ClientWidth, Failure, Font, Grey, LeftHalf, NearColour, Paper, Part,
     Program, RedLetter, RepoRoot, RightHalf, Session, WholeScene, check, log)
 
 Cases = {}
@@ -240,7 +241,13 @@ def window_at_start(session):
     check(min(i % 120 for i, p in enumerate(picture.crop((0, 0, 120, 16)).getdata())
               if max(p) > 40) <= 11, "the frame-rate text does not start in column 0")
     check(Part(picture, (120, 0, 740, 16)).count == 0, "the frame-rate text is too long")
-    log("frame-rate text: %d lit pixels in row 0" % text.count)
+    # Read from the font picture, the text is a rate with 4 significant digits.
+    rates = []
+    for _ in range(5):
+        rates.append(ReadRate(program.Shot()))
+        check(ValidRateText(rates[-1]), "the frame rate reads %r" % rates[-1])
+        time.sleep(0.02)
+    log("frame-rate text: %d lit pixels in row 0, reading %s" % (text.count, ", ".join(rates)))
     Quit(session)
 
 
@@ -317,22 +324,17 @@ def light_and_texture_keys(session):
 
 @Case()
 def help_page(session):
-    """H held -> the help page over the scene, the credit line in its pale blue; gone after
-    the release; the frame rate stays in the top-left corner."""
+    """H held -> the help page over the scene; read glyph by glyph from the font picture
+    it is the page of the control keys, each line in its column, row, glyph set and colour;
+    gone after the release; the frame rate stays in the top-left corner."""
     Start(session, "n")
     program = RenderWindow(session)
     program.WaitDrawn()
     # Help rows 3 to 13 from column 13: the glyphs' white cores are whiter than any texel.
     page = (13 * 11, 3 * 16, 60 * 11, 14 * 16)
-    creditRow = (13 * 11, 4 * 16, 60 * 11, 5 * 16)
 
     def Glyphs(picture):
         return Part(picture, page, lambda p: min(p) >= 240).count
-
-    def Credit(picture):
-        # (0.9, 0.9, 1.0) over black: red and green 229, blue 255 where the glyph is solid.
-        return Part(picture, creditRow,
-                    lambda p: p[2] >= 250 and 222 <= p[0] <= 236 and p[0] == p[1]).count
 
     before = program.Shot()
     session.Press("h")
@@ -343,25 +345,85 @@ def help_page(session):
     after = program.Shot()
     check(Glyphs(before) < 20, "white text before H: %d pixels" % Glyphs(before))
     check(Glyphs(held) > 800, "H held: no help page (%d white pixels)" % Glyphs(held))
-    check(Credit(held) > 20, "H held: no credit line in (0.9, 0.9, 1.0)")
-    check(Part(held, FrameRateCorner, lambda p: max(p) > 40).count > 40,
-          "H held: the frame rate left the top-left corner")
     check(Glyphs(after) < 20, "the help page stayed after H was released")
-    # Each line starts in its column of the 11-pixel character grid, in its 16-pixel row.
-    for row, column in HelpLines:
-        band = held.crop((0, row * 16, ClientWidth, row * 16 + 16)).getdata()
-        ink = [i % ClientWidth for i, p in enumerate(band)
-               if min(p) >= 235 or (p[2] >= 250 and p[0] == p[1] >= 222)]
-        check(ink and 11 * column <= min(ink) <= 11 * column + 8,
-              "help row %d does not start in column %d (first ink at x=%s)"
-              % (row, column, min(ink) if ink else None))
-    log("help page: %d white pixels, credit line %d; before %d, after %d"
-        % (Glyphs(held), Credit(held), Glyphs(before), Glyphs(after)))
+    log("over the cubes: %d white help pixels; before %d, after %d"
+        % (Glyphs(held), Glyphs(before), Glyphs(after)))
+
+    # From afar the cubes stay below row 13, so the whole page lies over black and reads.
+    session.Hold(("Down",), 0.5)
+    Settle()
+    session.Press("h")
+    Settle()
+    held = program.Shot()
+    session.Release("h")
+    Settle()
+    after = program.Shot()
+    for row, column, glyphSet, colour, expected in HelpPage:
+        shown = TheFont.Read(held, row, column, glyphSet, Printable, colour)
+        line = held.crop((0, row * 16, 11 * column, row * 16 + 16))
+        check(max(high for _, high in line.getextrema()) <= 6,
+              "help row %d: ink left of column %d" % (row, column))
+        if expected is None:  # the credit line: any text, in its colour
+            check(len(shown) > 3 and "?" not in shown, "help row %d reads %r in (0.9, 0.9, "
+                  "1.0)" % (row, shown))
+        else:
+            check(shown == expected, "help row %d reads %r, expected %r"
+                  % (row, shown, expected))
+        log("help row %2d, column %2d, set %d: %r" % (row, column, glyphSet, shown))
+    for row in (1, 2, 5):
+        band = held.crop((0, row * 16, ClientWidth, row * 16 + 16))
+        check(max(high for _, high in band.getextrema()) <= 6, "ink in help row %d" % row)
+    check(ValidRateText(ReadRate(held)), "H held: the frame rate reads %r" % ReadRate(held))
+    gone = after.crop((0, 16, ClientWidth, 14 * 16))
+    check(max(high for _, high in gone.getextrema()) <= 6,
+          "the help page stayed after H was released")
     Quit(session)
 
 
-# (row, column) of the help page's lines: title, credit line, heading and seven key lines.
-HelpLines = ((3, 21), (4, 13), (6, 15)) + tuple((row, 20) for row in range(7, 14))
+# The help page: (row, column, glyph set, colour, text); None for the credit line, whose
+# wording is free.
+White3 = (1.0, 1.0, 1.0)
+HelpPage = (
+    (3, 21, 0, White3, "Program: Velmora"),
+    (4, 13, 0, (0.9, 0.9, 1.0), None),
+    (6, 15, 0, White3, "Control keys:"),
+    (7, 20, 1, White3, "L - lighting off"),
+    (8, 20, 1, White3, "T - texturing off"),
+    (9, 20, 1, White3, "H - help"),
+    (10, 20, 1, White3, "mouse, button on mouse - moving"),
+    (11, 20, 1, White3, "arrow, Page Up,Page Down - moving"),
+    (12, 20, 1, White3, "shift - slow moving"),
+    (13, 20, 1, White3, "R - reset camera"),
+)
+Printable = "".join(chr(c) for c in range(32, 127))
+TheFont = Font()
+
+
+def ReadRate(picture):
+    return TheFont.Read(picture, 0, 0, 0, "0123456789.e+-")
+
+
+def ValidRateText(text):
+    """Whether TEXT is a positive rate written with 4 significant digits: fixed notation
+    from 0.1 to below 10000 (trailing fraction zeros dropped, the point kept unless the four
+    digits are all before it), exponent notation d.ddde+xxx otherwise; a rounding carry may
+    add one digit in front."""
+    fixed = re.fullmatch(r"(\d+)(?:\.(\d*))?", text)
+    if fixed:
+        whole, fraction = fixed.group(1), fixed.group(2)
+        if fraction is None:
+            return re.fullmatch(r"[1-9]\d{3}|10000", whole) is not None
+        if fraction.endswith("0"):
+            return False
+        if whole == "0":
+            return 1 <= len(fraction) <= 4 and fraction[0] != "0"
+        if whole[0] == "0":
+            return False
+        if whole in ("10", "100", "1000") and fraction == "":
+            return True  # 9.9996, 99.996, 999.96 rounded up
+        return len(whole) <= 3 and len(fraction) <= 4 - len(whole)
+    exponent = re.fullmatch(r"[1-9]\.(\d{0,3})e[+-]\d{3}", text)
+    return exponent is not None and not exponent.group(1).endswith("0")
 
 
 def Looks(program, shots=3):

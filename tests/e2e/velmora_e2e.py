@@ -479,3 +479,70 @@ def Blobs(picture, box):
         centreY = sum(y * n for y, n in enumerate(rows)) / sum(rows)
         blobs.append(Blob(total, (left + centreX + 0.5, top + centreY + 0.5)))
     return blobs
+
+
+class Font:
+    """The overlay's text as the font picture (data/font.bmp) says it must look: 16 x 16
+    cells, set 0 in the upper half and set 1 in the lower, code c at cell c - 32 of its
+    half; glyphs drawn 1:1 at 11-pixel steps, each added over what lies below it."""
+
+    Advance = 11
+    Cell = 16
+
+    def __init__(self, path=os.path.join(RepoRoot, "data", "font.bmp")):
+        self.picture = Image.open(path).convert("RGB")
+        self.glyphs = {}
+
+    def Glyph(self, code, glyphSet, colour):
+        """The cell of CODE in GLYPHSET, in the current colour (the texture modulated)."""
+        key = (code, glyphSet, colour)
+        if key not in self.glyphs:
+            cell = code - 32 + 128 * min(glyphSet, 1)
+            x, y = self.Cell * (cell % 16), self.Cell * (cell // 16)
+            glyph = self.picture.crop((x, y, x + self.Cell, y + self.Cell))
+            bands = [band.point(lambda v, c=c: round(v * c))
+                     for band, c in zip(glyph.split(), colour)]
+            self.glyphs[key] = Image.merge("RGB", bands)
+        return self.glyphs[key]
+
+    def Render(self, text, glyphSet, colour=(1.0, 1.0, 1.0)):
+        """TEXT drawn from the left edge of a black row 16 pixels high. The blend
+        (GL_SRC_ALPHA, GL_ONE_MINUS_SRC_COLOR) with alpha 1 gives glyph + below x (1 - glyph):
+        a screen blend."""
+        width = self.Advance * len(text) + self.Cell
+        row = Image.new("RGB", (width, self.Cell))
+        for index, character in enumerate(text):
+            layer = Image.new("RGB", (width, self.Cell))
+            layer.paste(self.Glyph(ord(character), glyphSet, colour), (index * self.Advance, 0))
+            row = ImageChops.screen(row, layer)
+        return row
+
+    def Read(self, picture, row, column, glyphSet, alphabet, colour=(1.0, 1.0, 1.0),
+             slack=6):
+        """The text at ROW, COLUMN of the character grid, read glyph by glyph over a black
+        background: each place takes the character of ALPHABET whose drawing, over the
+        glyphs read before it, matches the picture. "?" marks a place that none matches."""
+        top = row * self.Cell
+        text = ""
+        while True:
+            left = (column + len(text)) * self.Advance
+            if left + self.Advance > picture.size[0]:
+                return text
+            shown = picture.crop((left, top, left + self.Advance, top + self.Cell))
+            rest = picture.crop((left, top, picture.size[0], top + self.Cell))
+            if max(high for _, high in rest.getextrema()) <= slack:
+                return text.rstrip(" ")
+            # Only the glyph before reaches into this place.
+            below = self.Render(text[-1:], glyphSet, colour).crop(
+                (self.Advance if text else 0, 0, (2 if text else 1) * self.Advance, self.Cell))
+            best = None
+            for character in alphabet:
+                glyph = self.Glyph(ord(character), glyphSet, colour).crop(
+                    (0, 0, self.Advance, self.Cell))
+                drawn = ImageChops.screen(below, glyph)
+                error = max(high for _, high in ImageChops.difference(shown, drawn).getextrema())
+                if best is None or error < best[0]:
+                    best = (error, character)
+            if best[0] > slack:
+                return text + "?"
+            text += best[1]
