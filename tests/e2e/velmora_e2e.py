@@ -1,7 +1,7 @@
 """A small X client that runs the real velmora.exe under Wine and drives it like a user.
 
-Each Session owns a private Xvfb, a copy of the build tree's Wine prefix and a persistent
-wineserver on it. The program gets keys, pointer motion and buttons through XTest, the
+Each Session owns a private Xvfb, a Wine prefix of the cases' own in the build tree and a
+persistent wineserver on it. The program gets keys, pointer motion and buttons through XTest, the
 client area is read back from the root window, and message boxes are found by their X
 window name (the caption) and read, text and buttons, by window_probe.exe from inside the
 same Wine session. Run by Debian's /usr/bin/python3 with python3-xlib and python3-pil.
@@ -36,13 +36,10 @@ def log(message):
 
 
 def PreparePrefix(buildDir, name):
-    """A copy of the build tree's prefix (made once by the project's own recipe)."""
-    wineDir = os.path.join(buildDir, "wine")
-    base = os.path.join(wineDir, "prefix")
-    own = os.path.join(wineDir, name)
-    script = ('. "%s" && velmora_prepare_prefix "%s" && ( flock 9; '
-              '[ -f "%s/.velmora-ready" ] || { rm -rf "%s"; cp -a "%s" "%s"; } ) 9>"%s.lock"'
-              % (WineLib, base, own, own, base, own, own))
+    """A prefix of the cases' own in the build tree, made once by the project's recipe (no
+    crash dialog, unmanaged windows); never a copy of a prefix that a session may be using."""
+    own = os.path.join(buildDir, "wine", name)
+    script = '. "%s" && velmora_prepare_prefix "%s"' % (WineLib, own)
     subprocess.run(["bash", "-c", script], check=True, stdin=subprocess.DEVNULL)
     return own
 
