@@ -26,8 +26,8 @@ from Xlib.protocol import event
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from velmora_e2e import (  # noqa: E402
-    Blobs, ClientHeight, ClientWidth, Failure, Font, Grey, LeftHalf, NearColour, Paper, Part,
-    Program, RedLetter, RepoRoot, RightHalf, Session, WholeScene, check, log)
+    Blobs, ClientHeight, ClientWidth, Failure, Font, GreenArrow, Grey, LeftHalf, NearColour,
+    Paper, Part, Program, RedLetter, RepoRoot, RightHalf, Session, WholeScene, check, log)
 
 Cases = {}
 
@@ -58,6 +58,7 @@ LoaderCaption = "Error"
 FrameRateCorner = (0, 0, 120, 16)
 
 WS_POPUP = 0x80000000
+WS_CAPTION = 0x00C00000
 WS_OVERLAPPEDWINDOW = 0x00CF0000
 
 
@@ -68,8 +69,7 @@ def Start(session, answer="n", cwd=RepoRoot):
 
 
 def RenderWindow(session):
-    program = Program(session, session.FindWindow("Velmora"))
-    return program
+    return Program(session, session.FindWindow("Velmora"))
 
 
 def NextWindow(session, old, timeout=10):
@@ -123,13 +123,9 @@ def CheckFullScreen(session, program):
     check(program.Client() == (0, 0, 800, 600), "the client area is %r" % (program.Client(),))
     record, mode = Win32Window(session)
     style = int(record["style"], 16)
-    check(style & WS_POPUP and not style & 0x00C00000, "style %08x is not a popup" % style)
+    check(style & WS_POPUP and not style & WS_CAPTION, "style %08x is not a popup" % style)
     check(mode == "800x600x16", "the display mode is %s" % mode)
     log("full screen: popup 800x600 at 0,0, mode %s" % mode)
-
-
-def GreenArrow(p):
-    return p[1] > 40 and p[1] > 1.5 * p[0] and p[1] > 1.3 * p[2]
 
 
 def CheckCursorHidden(session):

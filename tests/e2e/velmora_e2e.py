@@ -387,7 +387,7 @@ def Grey(p, slack=0):
     return max(p) - min(p) <= slack
 
 
-# The cube picture's paper colour and red letters (tools/make_data_images.py).
+# The cube picture's paper colour, red letters and green arrows (tools/make_data_images.py).
 Paper = (226, 220, 200)
 
 
@@ -397,6 +397,10 @@ def NearColour(colour, slack):
 
 def RedLetter(p):
     return p[0] > 60 and p[0] > 2 * p[1] and p[0] > 2 * p[2]
+
+
+def GreenArrow(p):
+    return p[1] > 40 and p[1] > 1.5 * p[0] and p[1] > 1.3 * p[2]
 
 
 class Program:
