@@ -11,6 +11,22 @@
 #define VELMORA_SSE2 0
 #endif
 
+// SSSE3 is not assumed at build time: its row converter is compiled for it alone and chosen
+// when the processor reports it, so the program still runs on any x86-64.
+#if VELMORA_SSE2 && (defined(__x86_64__) || defined(__i386__) || defined(_M_X64) || defined(_M_IX86))
+#include <tmmintrin.h>
+#define VELMORA_SSSE3 1
+#if defined(_MSC_VER) && !defined(__clang__)
+#include <intrin.h>
+#define VELMORA_TARGET_SSSE3
+#else
+#include <cpuid.h>
+#define VELMORA_TARGET_SSSE3 __attribute__((target("ssse3")))
+#endif
+#else
+#define VELMORA_SSSE3 0
+#endif
+
 // File header: type, file size, two reserved words, offset of the pixels.
 static constexpr std::size_t FileHeaderBytes = 14;
 static constexpr uint32_t DibFileType = 0x4D42; // "BM"
@@ -280,6 +296,68 @@ static unsigned ConvertRow24(const unsigned char* source, unsigned char* target,
     return 0;
 }
 
+#if VELMORA_SSSE3
+// Four pixels per 16-byte load: one byte shuffle swaps red and blue in the first 12 bytes, and
+// the 4 bytes stored past them are written again by the next step. Every load and store ends
+// inside the row; the last pixels (five at most) go byte by byte.
+VELMORA_TARGET_SSSE3
+static unsigned ConvertRow24Ssse3(const unsigned char* source, unsigned char* target, uint32_t width,
+                                  const PaletteEntry*)
+{
+    std::size_t rowBytes = (std::size_t)width * 3;
+    const __m128i swap = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 12, 13, 14, 15);
+    std::size_t done = 0;
+    for (; done + 36 + 16 <= rowBytes; done += 48)
+    {
+        __m128i p0 = _mm_loadu_si128((const __m128i*)(source + done));
+        __m128i p1 = _mm_loadu_si128((const __m128i*)(source + done + 12));
+        __m128i p2 = _mm_loadu_si128((const __m128i*)(source + done + 24));
+        __m128i p3 = _mm_loadu_si128((const __m128i*)(source + done + 36));
+        _mm_storeu_si128((__m128i*)(target + done), _mm_shuffle_epi8(p0, swap));
+        _mm_storeu_si128((__m128i*)(target + done + 12), _mm_shuffle_epi8(p1, swap));
+        _mm_storeu_si128((__m128i*)(target + done + 24), _mm_shuffle_epi8(p2, swap));
+        _mm_storeu_si128((__m128i*)(target + done + 36), _mm_shuffle_epi8(p3, swap));
+    }
+    for (; done + 16 <= rowBytes; done += 12)
+        _mm_storeu_si128((__m128i*)(target + done),
+                         _mm_shuffle_epi8(_mm_loadu_si128((const __m128i*)(source + done)), swap));
+    SwapRedBlue(source, target, done, rowBytes);
+    return 0;
+}
+
+// CPUID leaf 1 reports SSSE3 in bit 9 of ECX.
+static constexpr unsigned CpuidFeatureLeaf = 1;
+static constexpr unsigned CpuidSsse3Bit = 1u << 9;
+
+static int CpuHasSsse3()
+{
+#if defined(_MSC_VER) && !defined(__clang__)
+    int registers[4];
+    __cpuid(registers, (int)CpuidFeatureLeaf);
+    return ((unsigned)registers[2] & CpuidSsse3Bit) != 0;
+#else
+    unsigned eax = 0;
+    unsigned ebx = 0;
+    unsigned ecx = 0;
+    unsigned edx = 0;
+    if (!__get_cpuid(CpuidFeatureLeaf, &eax, &ebx, &ecx, &edx))
+        return 0;
+    return (ecx & CpuidSsse3Bit) != 0;
+#endif
+}
+#endif
+
+static RowConverter Converter24()
+{
+#if VELMORA_SSSE3
+    // Asked once: CPUID is slow under a hypervisor.
+    static const int HasSsse3 = CpuHasSsse3();
+    if (HasSsse3)
+        return ConvertRow24Ssse3;
+#endif
+    return ConvertRow24;
+}
+
 static unsigned ConvertRow32(const unsigned char* source, unsigned char* target, uint32_t width,
                              const PaletteEntry*)
 {
@@ -300,7 +378,7 @@ static RowConverter ConverterFor(uint32_t bitCount)
     case 4: return ConvertPaletteRow<4>;
     case 8: return ConvertPaletteRow<8>;
     case 16: return ConvertRow16;
-    case 24: return ConvertRow24;
+    case 24: return Converter24();
     default: return ConvertRow32;
     }
 }
