@@ -107,10 +107,18 @@ struct Decoded
 };
 
 // Decodes and copies the result out, so every test frees the record the way a caller must.
+// The file goes in a block of its own exact size (a vector may hold spare bytes behind it), so
+// the address sanitizer reports any read past its last byte, such as a row's vector load.
 Decoded Decode(const Bytes& file)
 {
+    unsigned char* exact = (unsigned char*)std::malloc(file.size());
+    EXPECT_NE(exact, nullptr);
+    if (exact == nullptr)
+        return {DibStatus::OutOfMemory, 0, 0, {}};
+    std::memcpy(exact, file.data(), file.size());
     ImageRecord* image = (ImageRecord*)&file; // any non-null value: must be overwritten
-    Decoded result{DecodeDibImage(file.data(), file.size(), &image), 0, 0, {}};
+    Decoded result{DecodeDibImage(exact, file.size(), &image), 0, 0, {}};
+    std::free(exact);
     if (result.status != DibStatus::Ok)
     {
         EXPECT_EQ(image, nullptr);
