@@ -4,7 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+// VELMORA_NO_SSE2 and VELMORA_NO_SSSE3 take the vector rows away, so that the tests can run
+// the rows other processors take on this one.
+#if !defined(VELMORA_NO_SSE2) && \
+    (defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2))
 #include <emmintrin.h>
 #define VELMORA_SSE2 1
 #else
@@ -13,7 +16,7 @@
 
 // SSSE3 is not assumed at build time: its row converter is compiled for it alone and chosen
 // when the processor reports it, so the program still runs on any x86-64.
-#if VELMORA_SSE2 && (defined(__x86_64__) || defined(__i386__) || defined(_M_X64) || defined(_M_IX86))
+#if VELMORA_SSE2 && !defined(VELMORA_NO_SSSE3) && (defined(__x86_64__) || defined(__i386__) || defined(_M_X64) || defined(_M_IX86))
 #include <tmmintrin.h>
 #define VELMORA_SSSE3 1
 #if defined(_MSC_VER) && !defined(__clang__)

@@ -27,6 +27,18 @@ velmora_host_test(motion_tests
   motion/frame_timer_test.cpp
 )
 velmora_host_test(bmp_decode_tests render/bmp_decode_test.cpp)
+
+# The same decoder tests on the rows that processors without SSSE3, or without SSE2, take.
+foreach(rows IN ITEMS SSSE3 SSE2)
+  string(TOLOWER ${rows} suffix)
+  set(name bmp_decode_tests_no_${suffix})
+  add_executable(${name} render/bmp_decode_test.cpp ${PROJECT_SOURCE_DIR}/render/bmp_decode.cpp)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_definitions(${name} PRIVATE VELMORA_NO_${rows})
+  target_link_libraries(${name} PRIVATE GTest::gtest_main)
+  velmora_target_options(${name})
+  gtest_discover_tests(${name} TEST_PREFIX no_${suffix}. DISCOVERY_TIMEOUT 30)
+endforeach()
 velmora_host_test(render_core_tests
   render/cube_geometry_test.cpp
   render/number_text_test.cpp
