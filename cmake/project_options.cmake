@@ -7,11 +7,6 @@ function(velmora_target_options target)
   else()
     target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
   endif()
-  # clang also flags a character literal as a subscript (KeyStateTable['W']), which cannot be
-  # negative; GCC keeps the check for char variables in the other Windows build.
-  if(MINGW AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-    target_compile_options(${target} PRIVATE -Wno-char-subscripts)
-  endif()
   if(WIN32)
     target_compile_definitions(${target} PUBLIC WIN32_LEAN_AND_MEAN NOMINMAX)
   endif()

@@ -15,6 +15,8 @@
 
 namespace {
 
+constexpr int KeyW = 'W'; // virtual-key codes of letters are their capitals
+
 const char StartQuestion[] = "Would You Like To Run In Fullscreen Mode?";
 const char StartCaption[] = "Start FullScreen?";
 constexpr DWORD Clipping = WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
@@ -322,7 +324,7 @@ struct LoopSnapshot
 
 LoopSnapshot Snapshot()
 {
-    return {MainWindow, Fullscreen, KeyStateTable[VK_F1], KeyStateTable['W'], WindowStyle()};
+    return {MainWindow, Fullscreen, KeyStateTable[VK_F1], KeyStateTable[KeyW], WindowStyle()};
 }
 
 TEST_F(WinMainTest, F1ReopensInTheOtherModeCarryingTheKeys)
@@ -333,7 +335,7 @@ TEST_F(WinMainTest, F1ReopensInTheOtherModeCarryingTheKeys)
         seen.push_back(Snapshot());
         if (frame == 2) {
             KeyStateTable[VK_F1] = 1;
-            KeyStateTable['W'] = 1; // held across the switch
+            KeyStateTable[KeyW] = 1; // held across the switch
         }
         if (frame == 3)
             KeyStateTable[VK_F1] = 1;

@@ -16,6 +16,9 @@
 
 namespace {
 
+constexpr int KeyA = 'A'; // virtual-key codes of letters are their capitals
+constexpr int KeyW = 'W';
+
 // Each test has a real render window, so that size messages reach a current context.
 class WindowProcTest : public ::testing::Test
 {
@@ -119,7 +122,7 @@ TEST_F(WindowProcTest, KeyCodesOf256AndAboveAreIgnored)
         return bytes;
     };
 
-    KeyStateTable['A'] = 1; // an up message for 256 + 'A' must not clear it
+    KeyStateTable[KeyA] = 1; // an up message for 256 + 'A' must not clear it
     std::vector<uint8_t> table = TableCopy();
     std::vector<unsigned char> beyond = snapshotAfter();
     unsigned char active = WindowActive;
@@ -157,11 +160,11 @@ TEST_F(WindowProcTest, MouseButtonsUseSlotsOneAndTwo)
 TEST_F(WindowProcTest, RealKeysAndClicksReachTheTable)
 {
     SendKey('W', false);
-    PumpUntil([] { return KeyStateTable['W'] == 1; });
-    EXPECT_EQ(KeyStateTable['W'], 1);
+    PumpUntil([] { return KeyStateTable[KeyW] == 1; });
+    EXPECT_EQ(KeyStateTable[KeyW], 1);
     SendKey('W', true);
-    PumpUntil([] { return KeyStateTable['W'] == 0; });
-    EXPECT_EQ(KeyStateTable['W'], 0);
+    PumpUntil([] { return KeyStateTable[KeyW] == 0; });
+    EXPECT_EQ(KeyStateTable[KeyW], 0);
 
     // A quick second click arrives as a plain button-down (the class has no double clicks).
     SetCursorPos(200, 200);
