@@ -212,6 +212,18 @@ def Settle():
     time.sleep(0.12)  # a few frames under any load
 
 
+def ShotWhileHeld(session, program, keys):
+    """A picture of the client area taken a few frames after the keys went down; the keys
+    are released after it."""
+    for key in keys:
+        session.Press(key)
+    Settle()
+    picture = program.Shot()
+    for key in keys:
+        session.Release(key)
+    return picture
+
+
 # --- cases ---------------------------------------------------------------------------------
 
 
@@ -256,12 +268,7 @@ def light_and_texture_keys(session):
     program.WaitDrawn()
 
     def Look(keys):
-        for key in keys:
-            session.Press(key)
-        Settle()
-        picture = program.Shot()
-        for key in keys:
-            session.Release(key)
+        picture = ShotWhileHeld(session, program, keys)
         if "t" in keys:
             # The overlay is drawn textured whatever T does: glyphs, not solid white cells.
             text = Part(picture, FrameRateCorner)
@@ -333,10 +340,7 @@ def help_page(session):
         return Part(picture, page, lambda p: min(p) >= 240).count
 
     before = program.Shot()
-    session.Press("h")
-    Settle()
-    held = program.Shot()
-    session.Release("h")
+    held = ShotWhileHeld(session, program, ("h",))
     Settle()
     after = program.Shot()
     check(Glyphs(before) < 20, "white text before H: %d pixels" % Glyphs(before))
@@ -348,10 +352,7 @@ def help_page(session):
     # From afar the cubes stay below row 13, so the whole page lies over black and reads.
     session.Hold(("Down",), 0.5)
     Settle()
-    session.Press("h")
-    Settle()
-    held = program.Shot()
-    session.Release("h")
+    held = ShotWhileHeld(session, program, ("h",))
     Settle()
     after = program.Shot()
     for row, column, glyphSet, colour, expected in HelpPage:
