@@ -16,6 +16,7 @@ HGLRC RenderContext = nullptr;
 unsigned char Fullscreen = 1;
 
 // The first four fields are fixed; colour and depth bits are filled on the first opening.
+// clang-format off
 PIXELFORMATDESCRIPTOR PixelFormatTemplate = {
     40,                                                          // nSize
     1,                                                           // nVersion
@@ -31,6 +32,7 @@ PIXELFORMATDESCRIPTOR PixelFormatTemplate = {
     0,                                                           // bReserved
     0, 0, 0,                                                     // layer, visible, damage masks
 };
+// clang-format on
 static_assert(sizeof(PIXELFORMATDESCRIPTOR) == 40, "the pixel format record is 40 bytes");
 static_assert(DisplayModeRecordSize <= sizeof(DEVMODEA), "the display-mode record is larger");
 
