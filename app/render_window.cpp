@@ -127,10 +127,10 @@ int OpenRenderWindow(const char* title, int width, int height, int bits, unsigne
     RECT frame = {0, 0, width, height};
     AdjustWindowRectEx(&frame, style, FALSE, extendedStyle);
 
-    MainWindow = CreateWindowExA(extendedStyle, WindowClassName, title,
-                                 style | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0,
-                                 frame.right - frame.left, frame.bottom - frame.top, nullptr,
-                                 nullptr, InstanceHandle, nullptr);
+    MainWindow =
+        CreateWindowExA(extendedStyle, WindowClassName, title,
+                        style | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, frame.right - frame.left,
+                        frame.bottom - frame.top, nullptr, nullptr, InstanceHandle, nullptr);
     if (!MainWindow)
         return FailOpening("Chyba pri tvorbe okna.");
 
@@ -168,7 +168,8 @@ int OpenRenderWindow(const char* title, int width, int height, int bits, unsigne
     }
 
     if (!InitRenderState())
-        return FailOpening("Chyba pri inicializ\xE1" "cii.");
+        return FailOpening("Chyba pri inicializ\xE1"
+                           "cii.");
     BuildFontLists();
     FrameTimerInit(&FrameTimer);
 

@@ -44,8 +44,7 @@ CameraRecord MoveCamera(CameraRecord camera, const uint8_t* keys, int cursorOffs
     if (Held(keys, KeySlotReset))
         camera = CameraStart;
 
-    if (MeasuredRate(frameRate))
-    {
+    if (MeasuredRate(frameRate)) {
         double speed = Held(keys, KeySlotShift) ? SlowFlightSpeed : FlightSpeed;
         double step = speed / (double)frameRate;
         // Both run when both are held, forward first, with the angles before this turn.

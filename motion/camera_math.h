@@ -28,8 +28,8 @@ constexpr CameraRecord CameraStart = {0.0f, 0.0f, 0.0f, 0.0f, 7.0f};
 constexpr int CursorCentreX = 400;
 constexpr int CursorCentreY = 300;
 
-constexpr float FlightSpeed = 25.0f;     // units per second
-constexpr float SlowFlightSpeed = 5.0f;  // units per second, while Shift is held
+constexpr float FlightSpeed = 25.0f;    // units per second
+constexpr float SlowFlightSpeed = 5.0f; // units per second, while Shift is held
 constexpr float DegreesToRadians = 0.017453292f;
 constexpr float MouseTurnPerPixel = 0.1f; // degrees per pixel of cursor offset
 constexpr float KeyTurnPerFrame = 1.0f;   // degrees

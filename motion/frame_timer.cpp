@@ -7,15 +7,12 @@ FrameTimerRecord FrameTimer;
 void FrameTimerInit(FrameTimerRecord* timer)
 {
     *timer = FrameTimerRecord{};
-    if (TimerClockFrequency(&timer->TicksPerSecond))
-    {
+    if (TimerClockFrequency(&timer->TicksPerSecond)) {
         timer->CounterStart = TimerClockCounter();
         timer->CounterInUse = 1;
         // The only division: every later read multiplies by the tick length.
         timer->SecondsPerTick = (float)(1.0 / (double)timer->TicksPerSecond);
-    }
-    else
-    {
+    } else {
         timer->CounterInUse = 0;
         timer->MillisecondStart = TimerClockMilliseconds();
         timer->TicksPerSecond = MillisecondTicksPerSecond;
@@ -25,8 +22,7 @@ void FrameTimerInit(FrameTimerRecord* timer)
 
 double FrameTimerElapsed(const FrameTimerRecord* timer)
 {
-    if (timer->CounterInUse)
-    {
+    if (timer->CounterInUse) {
         // Signed: a counter read below the start gives a negative time.
         int64_t ticks = TimerClockCounter() - timer->CounterStart;
         return (double)ticks * (double)timer->SecondsPerTick;

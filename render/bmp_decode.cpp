@@ -6,7 +6,7 @@
 
 // VELMORA_NO_SSE2 and VELMORA_NO_SSSE3 take the vector rows away, so that the tests can run
 // the rows other processors take on this one.
-#if !defined(VELMORA_NO_SSE2) && \
+#if !defined(VELMORA_NO_SSE2) &&                                                                   \
     (defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2))
 #include <emmintrin.h>
 #define VELMORA_SSE2 1
@@ -16,7 +16,8 @@
 
 // SSSE3 is not assumed at build time: its row converter is compiled for it alone and chosen
 // when the processor reports it, so the program still runs on any x86-64.
-#if VELMORA_SSE2 && !defined(VELMORA_NO_SSSE3) && (defined(__x86_64__) || defined(__i386__) || defined(_M_X64) || defined(_M_IX86))
+#if VELMORA_SSE2 && !defined(VELMORA_NO_SSSE3) &&                                                  \
+    (defined(__x86_64__) || defined(__i386__) || defined(_M_X64) || defined(_M_IX86))
 #include <tmmintrin.h>
 #define VELMORA_SSSE3 1
 #if defined(_MSC_VER) && !defined(__clang__)
@@ -108,8 +109,7 @@ static DibStatus ReadDibLayout(const unsigned char* data, std::size_t size, DibL
     int64_t height;
     uint32_t planes;
     uint32_t usedColours = 0;
-    if (headerBytes == InfoHeaderBytes)
-    {
+    if (headerBytes == InfoHeaderBytes) {
         width = SignedFromU32(ReadU32(data, size, h + 4));
         height = SignedFromU32(ReadU32(data, size, h + 8));
         planes = ReadU16(data, size, h + 12);
@@ -118,9 +118,7 @@ static DibStatus ReadDibLayout(const unsigned char* data, std::size_t size, DibL
             return DibStatus::ConversionError; // run-length coded, colour masks, JPEG, PNG
         usedColours = ReadU32(data, size, h + 32);
         layout->paletteEntryBytes = InfoPaletteEntryBytes;
-    }
-    else
-    {
+    } else {
         width = ReadU16(data, size, h + 4);
         height = ReadU16(data, size, h + 6);
         planes = ReadU16(data, size, h + 8);
@@ -150,8 +148,7 @@ static DibStatus ReadDibLayout(const unsigned char* data, std::size_t size, DibL
     // The colour table follows the bitmap header; a used-colour count of 0 means all of it.
     layout->paletteOffset = FileHeaderBytes + headerBytes;
     layout->paletteCount = 0;
-    if (bits <= 8)
-    {
+    if (bits <= 8) {
         uint32_t fullTable = 1u << bits;
         layout->paletteCount = usedColours == 0 ? fullTable : usedColours;
         if (layout->paletteCount > fullTable)
@@ -173,11 +170,9 @@ static DibStatus ReadDibLayout(const unsigned char* data, std::size_t size, DibL
 // Fills all 256 slots: the file's colours first, the rest flagged as outside the table.
 static void ReadPalette(const unsigned char* data, const DibLayout& layout, PaletteEntry* palette)
 {
-    for (uint32_t i = 0; i < LargestPalette; ++i)
-    {
+    for (uint32_t i = 0; i < LargestPalette; ++i) {
         PaletteEntry entry = {{0, 0, 0}, 1};
-        if (i < layout.paletteCount)
-        {
+        if (i < layout.paletteCount) {
             const unsigned char* bgr = data + layout.paletteOffset + i * layout.paletteEntryBytes;
             entry = {{bgr[2], bgr[1], bgr[0]}, 0};
         }
@@ -186,8 +181,7 @@ static void ReadPalette(const unsigned char* data, const DibLayout& layout, Pale
 }
 
 // Index of pixel x in a row of Bits-bit indices, the leftmost pixel in the high bits.
-template <uint32_t Bits>
-static uint32_t PaletteIndex(const unsigned char* source, uint32_t x)
+template <uint32_t Bits> static uint32_t PaletteIndex(const unsigned char* source, uint32_t x)
 {
     constexpr uint32_t perByte = 8 / Bits;
     uint32_t shift = (perByte - 1 - x % perByte) * Bits;
@@ -195,13 +189,12 @@ static uint32_t PaletteIndex(const unsigned char* source, uint32_t x)
 }
 
 template <uint32_t Bits>
-static unsigned ConvertPaletteRow(const unsigned char* source, unsigned char* target, uint32_t width,
-                                  const PaletteEntry* palette)
+static unsigned ConvertPaletteRow(const unsigned char* source, unsigned char* target,
+                                  uint32_t width, const PaletteEntry* palette)
 {
     uint32_t seen = 0;
     uint32_t last = width - 1;
-    for (uint32_t x = 0; x < last; ++x)
-    {
+    for (uint32_t x = 0; x < last; ++x) {
         uint32_t entry;
         std::memcpy(&entry, &palette[PaletteIndex<Bits>(source, x)], 4);
         std::memcpy(target + 3 * x, &entry, 4);
@@ -225,8 +218,7 @@ static unsigned char WidenFiveBits(uint32_t value)
 static unsigned ConvertRow16(const unsigned char* source, unsigned char* target, uint32_t width,
                              const PaletteEntry*)
 {
-    for (uint32_t x = 0; x < width; ++x)
-    {
+    for (uint32_t x = 0; x < width; ++x) {
         uint32_t pixel = (uint32_t)source[2 * x] | ((uint32_t)source[2 * x + 1] << 8);
         target[3 * x] = WidenFiveBits((pixel >> 10) & 31);
         target[3 * x + 1] = WidenFiveBits((pixel >> 5) & 31);
@@ -238,8 +230,7 @@ static unsigned ConvertRow16(const unsigned char* source, unsigned char* target,
 static void SwapRedBlue(const unsigned char* source, unsigned char* target, std::size_t first,
                         std::size_t end)
 {
-    for (std::size_t i = first; i < end; i += 3)
-    {
+    for (std::size_t i = first; i < end; i += 3) {
         target[i] = source[i + 2];
         target[i + 1] = source[i + 1];
         target[i + 2] = source[i];
@@ -282,10 +273,8 @@ static unsigned ConvertRow24(const unsigned char* source, unsigned char* target,
     for (int v = 0; v < 3; ++v)
         for (int k = 0; k < 3; ++k)
             pick[v][k] = _mm_loadu_si128((const __m128i*)SwapMasks.bytes[v][k]);
-    for (; done + 48 + 2 <= rowBytes; done += 48)
-    {
-        for (int v = 0; v < 3; ++v)
-        {
+    for (; done + 48 + 2 <= rowBytes; done += 48) {
+        for (int v = 0; v < 3; ++v) {
             const unsigned char* at = source + done + 16 * v;
             __m128i red = _mm_and_si128(_mm_loadu_si128((const __m128i*)(at + 2)), pick[v][0]);
             __m128i green = _mm_and_si128(_mm_loadu_si128((const __m128i*)at), pick[v][1]);
@@ -304,14 +293,13 @@ static unsigned ConvertRow24(const unsigned char* source, unsigned char* target,
 // the 4 bytes stored past them are written again by the next step. Every load and store ends
 // inside the row; the last pixels (five at most) go byte by byte.
 VELMORA_TARGET_SSSE3
-static unsigned ConvertRow24Ssse3(const unsigned char* source, unsigned char* target, uint32_t width,
-                                  const PaletteEntry*)
+static unsigned ConvertRow24Ssse3(const unsigned char* source, unsigned char* target,
+                                  uint32_t width, const PaletteEntry*)
 {
     std::size_t rowBytes = (std::size_t)width * 3;
     const __m128i swap = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 12, 13, 14, 15);
     std::size_t done = 0;
-    for (; done + 36 + 16 <= rowBytes; done += 48)
-    {
+    for (; done + 36 + 16 <= rowBytes; done += 48) {
         __m128i p0 = _mm_loadu_si128((const __m128i*)(source + done));
         __m128i p1 = _mm_loadu_si128((const __m128i*)(source + done + 12));
         __m128i p2 = _mm_loadu_si128((const __m128i*)(source + done + 24));
@@ -364,8 +352,7 @@ static RowConverter Converter24()
 static unsigned ConvertRow32(const unsigned char* source, unsigned char* target, uint32_t width,
                              const PaletteEntry*)
 {
-    for (uint32_t x = 0; x < width; ++x)
-    {
+    for (uint32_t x = 0; x < width; ++x) {
         target[3 * x] = source[4 * x + 2];
         target[3 * x + 1] = source[4 * x + 1];
         target[3 * x + 2] = source[4 * x];
@@ -375,14 +362,19 @@ static unsigned ConvertRow32(const unsigned char* source, unsigned char* target,
 
 static RowConverter ConverterFor(uint32_t bitCount)
 {
-    switch (bitCount)
-    {
-    case 1: return ConvertPaletteRow<1>;
-    case 4: return ConvertPaletteRow<4>;
-    case 8: return ConvertPaletteRow<8>;
-    case 16: return ConvertRow16;
-    case 24: return Converter24();
-    default: return ConvertRow32;
+    switch (bitCount) {
+    case 1:
+        return ConvertPaletteRow<1>;
+    case 4:
+        return ConvertPaletteRow<4>;
+    case 8:
+        return ConvertPaletteRow<8>;
+    case 16:
+        return ConvertRow16;
+    case 24:
+        return Converter24();
+    default:
+        return ConvertRow32;
     }
 }
 
@@ -406,8 +398,7 @@ DibStatus DecodeDibImage(const unsigned char* data, std::size_t size, ImageRecor
         return DibStatus::OutOfMemory;
     std::size_t targetStride = (std::size_t)layout.width * 3;
     unsigned char* pixels = (unsigned char*)std::malloc(targetStride * (std::size_t)layout.height);
-    if (pixels == nullptr)
-    {
+    if (pixels == nullptr) {
         std::free(record);
         return DibStatus::OutOfMemory;
     }
@@ -415,15 +406,14 @@ DibStatus DecodeDibImage(const unsigned char* data, std::size_t size, ImageRecor
     // Bottom row first, whichever way the file stores its rows.
     RowConverter convert = ConverterFor(layout.bitCount);
     unsigned outside = 0;
-    for (int32_t row = 0; row < layout.height; ++row)
-    {
+    for (int32_t row = 0; row < layout.height; ++row) {
         int32_t fileRow = layout.topDown ? layout.height - 1 - row : row;
-        const unsigned char* source = data + layout.pixelOffset + (std::size_t)fileRow * layout.rowStride;
+        const unsigned char* source =
+            data + layout.pixelOffset + (std::size_t)fileRow * layout.rowStride;
         outside |= convert(source, pixels + (std::size_t)row * targetStride, (uint32_t)layout.width,
                            palette);
     }
-    if (outside)
-    {
+    if (outside) {
         std::free(pixels);
         std::free(record);
         return DibStatus::ConversionError;
@@ -438,13 +428,17 @@ DibStatus DecodeDibImage(const unsigned char* data, std::size_t size, ImageRecor
 
 const char* DibStatusText(DibStatus status)
 {
-    switch (status)
-    {
-    case DibStatus::OpenFailed: return "Failed to open DIB file %s.\n";
-    case DibStatus::UnknownFormat: return "Unknown DIB file format.";
-    case DibStatus::ConversionError: return "Image file conversion error.";
-    case DibStatus::OutOfMemory: return "Out of memory.";
-    case DibStatus::Ok: break;
+    switch (status) {
+    case DibStatus::OpenFailed:
+        return "Failed to open DIB file %s.\n";
+    case DibStatus::UnknownFormat:
+        return "Unknown DIB file format.";
+    case DibStatus::ConversionError:
+        return "Image file conversion error.";
+    case DibStatus::OutOfMemory:
+        return "Out of memory.";
+    case DibStatus::Ok:
+        break;
     }
     return "";
 }

@@ -34,9 +34,9 @@ static char* WritePositive(double value, char* out)
 {
     // "d.dddddddddddddddde+dd", exact and independent of the locale, unlike printf.
     char expansion[32];
-    std::to_chars_result written = std::to_chars(expansion, expansion + sizeof expansion, value,
-                                                 std::chars_format::scientific,
-                                                 ExpansionDigits - 1);
+    std::to_chars_result written =
+        std::to_chars(expansion, expansion + sizeof expansion, value, std::chars_format::scientific,
+                      ExpansionDigits - 1);
     const char* exponentText = expansion + ExpansionDigits + 2; // past "d." digits and "e"
     int exponentSign = *exponentText == '-' ? -1 : 1;
     int exponent = 0;
@@ -59,8 +59,7 @@ static char* WritePositive(double value, char* out)
     for (int i = digitCount - 1; i >= 0; --i, kept /= 10)
         digits[i] = (char)('0' + kept % 10);
 
-    if (point >= 0 && point <= LongestFixedWhole)
-    {
+    if (point >= 0 && point <= LongestFixedWhole) {
         int fractionDigits = TextDigits - point;
         int wholeDigits = digitCount - fractionDigits;
         if (wholeDigits == 0)
@@ -95,25 +94,21 @@ static char* WritePositive(double value, char* out)
 
 void FormatFrameRate(double value, char (&text)[FrameRateTextSize])
 {
-    if (std::isnan(value))
-    {
+    if (std::isnan(value)) {
         CopyText("nan", text);
         return;
     }
-    if (std::isinf(value))
-    {
+    if (std::isinf(value)) {
         // A frame that the clock measured as taking no time.
         CopyText(value > 0.0 ? "inf" : "-inf", text);
         return;
     }
-    if (value == 0.0)
-    {
+    if (value == 0.0) {
         CopyText("0.", text);
         return;
     }
     char* out = text;
-    if (value < 0.0)
-    {
+    if (value < 0.0) {
         *out++ = '-';
         value = -value;
     }

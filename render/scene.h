@@ -7,7 +7,7 @@ extern float SpinAngles[3];
 extern float FrameRate;
 
 constexpr float SpinStep[3] = {0.1f, 0.2f, 0.25f};
-constexpr int KeySlotLightingOff = 0x4C; // L
+constexpr int KeySlotLightingOff = 0x4C;  // L
 constexpr int KeySlotTexturingOff = 0x54; // T
 
 // Draws one frame into the back buffer (the frame loop swaps).

@@ -61,8 +61,7 @@ static int WritePpm(const char* path, const ImageRecord& image)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2 && argc != 3)
-    {
+    if (argc != 2 && argc != 3) {
         std::fprintf(stderr, "usage: velmora-bmp FILE.bmp [OUT.ppm]\n");
         return ExitUsage;
     }
@@ -74,8 +73,7 @@ int main(int argc, char** argv)
     DibStatus status = DibStatus::OpenFailed;
     if (ReadWholeFile(path, &bytes))
         status = DecodeDibImage(bytes.data(), bytes.size(), &image);
-    if (status != DibStatus::Ok)
-    {
+    if (status != DibStatus::Ok) {
         if (status == DibStatus::OpenFailed)
             std::fprintf(stderr, DibStatusText(status), path);
         else
@@ -90,12 +88,10 @@ int main(int argc, char** argv)
                         : "texture: no, OpenGL 1.1 needs both sides to be powers of two\n");
 
     int result = 0;
-    if (outPath != nullptr)
-    {
+    if (outPath != nullptr) {
         if (WritePpm(outPath, *image))
             std::printf("wrote %s\n", outPath);
-        else
-        {
+        else {
             std::fprintf(stderr, "velmora-bmp: cannot write %s\n", outPath);
             result = ExitRefused;
         }

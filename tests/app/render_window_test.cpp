@@ -19,7 +19,8 @@ namespace {
 
 const char SetupCaption[] = "ERROR";
 const char DisplayModeCaption[] = "Chyba pri inicializacii grafickeho rezimu";
-const char FallbackQuestion[] = "Chyba pri inicializacii grafickeho rezimu. Chcete pokracovat v okne?";
+const char FallbackQuestion[] =
+    "Chyba pri inicializacii grafickeho rezimu. Chcete pokracovat v okne?";
 const char ClosingText[] = "Program se uzavrie.";
 constexpr UINT SetupBoxType = MB_OK | MB_ICONWARNING;
 constexpr UINT TeardownBoxType = MB_OK | MB_ICONINFORMATION;
@@ -73,8 +74,8 @@ void ExpectBox(const MessageBoxRecord& box, const char* text, const char* captio
 
 // The calls of a teardown that has everything to release, in the order they must come.
 const std::vector<std::string> FullTeardown = {
-    "ShowCursor(TRUE)", "wglMakeCurrent(null)", "wglDeleteContext", "ReleaseDC",
-    "DestroyWindow",    "UnregisterClassA",
+    "ShowCursor(TRUE)", "wglMakeCurrent(null)", "wglDeleteContext",
+    "ReleaseDC",        "DestroyWindow",        "UnregisterClassA",
 };
 
 struct OpeningFailure
@@ -90,15 +91,24 @@ TEST_F(RenderWindowTest, FailuresAfterTheWindowReleaseEverythingBeforeTheirBox)
 {
     const OpeningFailure failures[] = {
         {"window", &PlatformSpyState::failCreateWindow, "Chyba pri tvorbe okna.", {}},
-        {"device context", &PlatformSpyState::failGetDC, "Nejde vytvorit GL Device Context.",
+        {"device context",
+         &PlatformSpyState::failGetDC,
+         "Nejde vytvorit GL Device Context.",
          {"DestroyWindow"}},
-        {"choose format", &PlatformSpyState::failChoosePixelFormat, "Nejde n\xE1jst PixelFormat.",
+        {"choose format",
+         &PlatformSpyState::failChoosePixelFormat,
+         "Nejde n\xE1jst PixelFormat.",
          {"ReleaseDC", "DestroyWindow"}},
-        {"set format", &PlatformSpyState::failSetPixelFormat, "Nejde nastavit PixelFormat.",
+        {"set format",
+         &PlatformSpyState::failSetPixelFormat,
+         "Nejde nastavit PixelFormat.",
          {"ReleaseDC", "DestroyWindow"}},
-        {"create context", &PlatformSpyState::failCreateContext,
-         "Nejde vytvorit GL Rendering Context.", {"ReleaseDC", "DestroyWindow"}},
-        {"select context", &PlatformSpyState::failMakeCurrent,
+        {"create context",
+         &PlatformSpyState::failCreateContext,
+         "Nejde vytvorit GL Rendering Context.",
+         {"ReleaseDC", "DestroyWindow"}},
+        {"select context",
+         &PlatformSpyState::failMakeCurrent,
          "Nejde aktivovat GL Rendering Context.",
          {"wglMakeCurrent(null)", "wglDeleteContext", "ReleaseDC", "DestroyWindow"},
          // Wine refuses to release the current context when none is current: the teardown
@@ -155,9 +165,14 @@ TEST_F(RenderWindowTest, UnreadableFilesAreNamedBeforeTheSceneFailure)
 
     EXPECT_EQ(opened, 0);
     ASSERT_EQ(Spy.boxes.size(), 3u);
-    ExpectBox(Spy.boxes[0], "Chyba na\xE8\xEDtania obr\xE1zka.", "data/font.bmp", MB_OK | MB_ICONERROR);
-    ExpectBox(Spy.boxes[1], "Chyba na\xE8\xEDtania obr\xE1zka.", "data/textura.bmp", MB_OK | MB_ICONERROR);
-    ExpectBox(Spy.boxes[2], "Chyba pri inicializ\xE1" "cii.", SetupCaption, SetupBoxType);
+    ExpectBox(Spy.boxes[0], "Chyba na\xE8\xEDtania obr\xE1zka.", "data/font.bmp",
+              MB_OK | MB_ICONERROR);
+    ExpectBox(Spy.boxes[1], "Chyba na\xE8\xEDtania obr\xE1zka.", "data/textura.bmp",
+              MB_OK | MB_ICONERROR);
+    ExpectBox(Spy.boxes[2],
+              "Chyba pri inicializ\xE1"
+              "cii.",
+              SetupCaption, SetupBoxType);
     EXPECT_NE(Spy.boxes[1].mainWindow, nullptr);
     EXPECT_EQ(Spy.boxes[2].mainWindow, nullptr);
     EXPECT_EQ(Spy.Count("DestroyWindow"), 1);
@@ -187,7 +202,8 @@ TEST_F(RenderWindowTest, RefusedClassRegistrationTearsNothingDown)
         SCOPED_TRACE(fullscreen);
         StartRow();
         Spy.failRegisterClass = 1;
-        EXPECT_EQ(OpenRenderWindow("Velmora", 800, 600, 16, static_cast<unsigned char>(fullscreen)), 0);
+        EXPECT_EQ(OpenRenderWindow("Velmora", 800, 600, 16, static_cast<unsigned char>(fullscreen)),
+                  0);
         ASSERT_EQ(Spy.boxes.size(), 1u);
         ExpectBox(Spy.boxes[0], "Chyba pri registracii triedy okna.", SetupCaption, SetupBoxType);
         std::vector<std::string> expected = {"RegisterClassExA",
@@ -204,7 +220,8 @@ TEST_F(RenderWindowTest, NamedDisplayModeResultsBoxThenAskAndGoOnInAWindow)
         const char* text;
     };
     const Row rows[] = {
-        {DISP_CHANGE_RESTART, "The computer must be restarted in order for the graphics mode to work."},
+        {DISP_CHANGE_RESTART,
+         "The computer must be restarted in order for the graphics mode to work."},
         {DISP_CHANGE_FAILED, "The display driver failed the specified graphics mode."},
         {DISP_CHANGE_BADMODE, "The graphics mode is not supported."},
         {DISP_CHANGE_BADFLAGS, "An invalid set of flags was passed in."},
@@ -310,9 +327,9 @@ TEST_F(RenderWindowTest, WindowedOpeningMakesAFramedWindowAtTheOrigin)
     ASSERT_EQ(OpenRenderWindow("Velmora", 800, 600, 16, 0), 1);
 
     const std::vector<std::string> expectedCalls = {
-        "RegisterClassExA", "CreateWindowExA",  "GetDC",
-        "ChoosePixelFormat", "SetPixelFormat",  "wglCreateContext",
-        "wglMakeCurrent",   "ShowCursor(FALSE)", "SetCursorPos",
+        "RegisterClassExA",  "CreateWindowExA",   "GetDC",
+        "ChoosePixelFormat", "SetPixelFormat",    "wglCreateContext",
+        "wglMakeCurrent",    "ShowCursor(FALSE)", "SetCursorPos",
     };
     EXPECT_EQ(Spy.calls, expectedCalls);
     EXPECT_TRUE(Spy.boxes.empty());
@@ -398,7 +415,7 @@ TEST_F(RenderWindowTest, PixelFormatTemplateIsFilledOnceAndReused)
     std::memset(&expected, 0, sizeof expected);
     expected.nSize = 40;
     expected.nVersion = 1;
-    expected.dwFlags = 0x25; // draw to window, OpenGL, double buffer
+    expected.dwFlags = 0x25;  // draw to window, OpenGL, double buffer
     expected.cColorBits = 24; // the first opening's bits
     expected.cDepthBits = 16;
     ASSERT_EQ(Spy.pixelFormatsAsked.size(), 2u);
@@ -407,8 +424,9 @@ TEST_F(RenderWindowTest, PixelFormatTemplateIsFilledOnceAndReused)
 
     // What the platform gave is double-buffered OpenGL with at least that depth buffer.
     PIXELFORMATDESCRIPTOR chosen = {};
-    ASSERT_NE(DescribePixelFormat(DeviceContext, GetPixelFormat(DeviceContext), sizeof chosen,
-                                  &chosen), 0);
+    ASSERT_NE(
+        DescribePixelFormat(DeviceContext, GetPixelFormat(DeviceContext), sizeof chosen, &chosen),
+        0);
     EXPECT_EQ(chosen.dwFlags & 0x25u, 0x25u);
     EXPECT_GE(chosen.cDepthBits, 16);
 }
@@ -452,7 +470,8 @@ TEST_F(RenderWindowTest, TeardownRestoresTheDisplayModeExactlyWhenFullscreen)
     for (int fullscreen : {0, 1}) {
         SCOPED_TRACE(fullscreen);
         StartRow();
-        ASSERT_EQ(OpenRenderWindow("Velmora", 800, 600, 16, static_cast<unsigned char>(fullscreen)), 1);
+        ASSERT_EQ(OpenRenderWindow("Velmora", 800, 600, 16, static_cast<unsigned char>(fullscreen)),
+                  1);
         EXPECT_EQ(Fullscreen, fullscreen);
         Spy.calls.clear();
         CloseRenderWindow();
@@ -474,7 +493,8 @@ TEST_F(RenderWindowTest, FailingTeardownStepShowsItsBoxAndGoesOn)
     };
     const Row rows[] = {
         {&PlatformSpyState::failReleaseCurrent, "wglMakeCurrent(null)", "DC a RC chyba."},
-        {&PlatformSpyState::failDeleteContext, "wglDeleteContext", "Chyba: Delete Rendering Context."},
+        {&PlatformSpyState::failDeleteContext, "wglDeleteContext",
+         "Chyba: Delete Rendering Context."},
         {&PlatformSpyState::failReleaseDC, "ReleaseDC", "Chyba: Uvolnenia Device Context."},
         {&PlatformSpyState::failDestroyWindow, "DestroyWindow", "Chyba: hWnd."},
         {&PlatformSpyState::failUnregisterClass, "UnregisterClassA", "Nejde odregistrovat okno."},
@@ -512,7 +532,7 @@ TEST_F(RenderWindowTest, EveryTeardownStepFailingShowsEveryBoxInOrder)
 
     const std::vector<std::string> expected = {
         "DC a RC chyba.", "Chyba: Delete Rendering Context.", "Chyba: Uvolnenia Device Context.",
-        "Chyba: hWnd.", "Nejde odregistrovat okno.",
+        "Chyba: hWnd.",   "Nejde odregistrovat okno.",
     };
     EXPECT_EQ(BoxTexts(), expected);
     for (const MessageBoxRecord& box : Spy.boxes)

@@ -89,8 +89,8 @@ protected:
 
 // The calls that end a frame loop after a windowed opening.
 const std::vector<std::string> WindowedTeardown = {
-    "ShowCursor(TRUE)", "wglMakeCurrent(null)", "wglDeleteContext", "ReleaseDC",
-    "DestroyWindow",    "UnregisterClassA",
+    "ShowCursor(TRUE)", "wglMakeCurrent(null)", "wglDeleteContext",
+    "ReleaseDC",        "DestroyWindow",        "UnregisterClassA",
 };
 
 bool EndsWith(const std::vector<std::string>& calls, const std::vector<std::string>& tail)

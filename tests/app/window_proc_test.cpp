@@ -196,8 +196,8 @@ TEST_F(WindowProcTest, KeyReleasedElsewhereStaysSet)
     ASSERT_EQ(KeyStateTable[VK_UP], 1);
 
     // The key-up goes to the window that has the keyboard then.
-    HWND other = CreateWindowExA(0, "STATIC", "other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100,
-                                 100, 100, 100, nullptr, nullptr, nullptr, nullptr);
+    HWND other = CreateWindowExA(0, "STATIC", "other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100,
+                                 100, 100, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(other, nullptr);
     SetForegroundWindow(other);
     SetFocus(other);
@@ -261,12 +261,18 @@ TEST_F(WindowProcTest, UnlistedMessagesGetTheDefaultHandling)
     // Alt keys and F10, the screen saver and monitor power-off (not suppressed), the
     // middle button, the wheel, characters, a double click.
     const Row rows[] = {
-        {WM_SYSKEYDOWN, VK_MENU, 0x20000001},  {WM_SYSKEYDOWN, VK_F4, 0x20000001},
-        {WM_SYSKEYUP, VK_F10, 0xC0000001},     {WM_SYSCOMMAND, SC_SCREENSAVE, 0},
-        {WM_SYSCOMMAND, SC_MONITORPOWER, 2},   {WM_SYSCOMMAND, SC_CLOSE, 0},
-        {WM_MBUTTONDOWN, MK_MBUTTON, 0},       {WM_MOUSEWHEEL, MAKEWPARAM(0, 120), 0},
-        {WM_CHAR, 'w', 1},                     {WM_LBUTTONDBLCLK, MK_LBUTTON, 0},
-        {WM_SETFOCUS, 0, 0},                   {WM_KILLFOCUS, 0, 0},
+        {WM_SYSKEYDOWN, VK_MENU, 0x20000001},
+        {WM_SYSKEYDOWN, VK_F4, 0x20000001},
+        {WM_SYSKEYUP, VK_F10, 0xC0000001},
+        {WM_SYSCOMMAND, SC_SCREENSAVE, 0},
+        {WM_SYSCOMMAND, SC_MONITORPOWER, 2},
+        {WM_SYSCOMMAND, SC_CLOSE, 0},
+        {WM_MBUTTONDOWN, MK_MBUTTON, 0},
+        {WM_MOUSEWHEEL, MAKEWPARAM(0, 120), 0},
+        {WM_CHAR, 'w', 1},
+        {WM_LBUTTONDBLCLK, MK_LBUTTON, 0},
+        {WM_SETFOCUS, 0, 0},
+        {WM_KILLFOCUS, 0, 0},
     };
     std::vector<uint8_t> table = TableCopy();
     for (const Row& row : rows) {
@@ -283,9 +289,14 @@ TEST_F(WindowProcTest, UnlistedMessagesGetTheDefaultHandling)
 
     // The listed ones are handled here and answer 0.
     const Row handled[] = {
-        {WM_SIZE, SIZE_RESTORED, MAKELPARAM(800, 600)}, {WM_ACTIVATE, WA_ACTIVE, 0},
-        {WM_CLOSE, 0, 0},      {WM_KEYDOWN, 'Q', 1},    {WM_KEYUP, 'Q', 0xC0000001},
-        {WM_LBUTTONDOWN, 0, 0}, {WM_LBUTTONUP, 0, 0},   {WM_RBUTTONDOWN, 0, 0},
+        {WM_SIZE, SIZE_RESTORED, MAKELPARAM(800, 600)},
+        {WM_ACTIVATE, WA_ACTIVE, 0},
+        {WM_CLOSE, 0, 0},
+        {WM_KEYDOWN, 'Q', 1},
+        {WM_KEYUP, 'Q', 0xC0000001},
+        {WM_LBUTTONDOWN, 0, 0},
+        {WM_LBUTTONUP, 0, 0},
+        {WM_RBUTTONDOWN, 0, 0},
         {WM_RBUTTONUP, 0, 0},
     };
     DefaultCalls.clear();
@@ -318,9 +329,9 @@ TEST_F(WindowProcTest, SizeMessagesSetTheViewportAndProjection)
     glGetIntegerv(GL_MAX_VIEWPORT_DIMS, largest);
     struct Row
     {
-        unsigned width, height;     // as the message carries them
-        int viewportW, viewportH;   // what the viewport becomes
-        double aspectW, aspectH;    // the projection's aspect
+        unsigned width, height;   // as the message carries them
+        int viewportW, viewportH; // what the viewport becomes
+        double aspectW, aspectH;  // the projection's aspect
     };
     const Row rows[] = {
         {640, 480, 640, 480, 640, 480},
@@ -331,9 +342,9 @@ TEST_F(WindowProcTest, SizeMessagesSetTheViewportAndProjection)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.width);
-        EXPECT_EQ(MainWindowProc(MainWindow, WM_SIZE, SIZE_RESTORED,
-                                 MAKELPARAM(row.width, row.height)),
-                  0);
+        EXPECT_EQ(
+            MainWindowProc(MainWindow, WM_SIZE, SIZE_RESTORED, MAKELPARAM(row.width, row.height)),
+            0);
         ExpectViewport(row.viewportW, row.viewportH);
         GLfloat projection[16] = {};
         glGetFloatv(GL_PROJECTION_MATRIX, projection);
@@ -369,9 +380,9 @@ TEST_F(WindowProcTest, ActivationClearsWindowActiveOnlyWhenMinimised)
     for (const Row& row : rows) {
         for (unsigned char before : {0, 1}) {
             WindowActive = before;
-            EXPECT_EQ(MainWindowProc(MainWindow, WM_ACTIVATE, MAKEWPARAM(row.state, row.minimised),
-                                     0),
-                      0);
+            EXPECT_EQ(
+                MainWindowProc(MainWindow, WM_ACTIVATE, MAKEWPARAM(row.state, row.minimised), 0),
+                0);
             EXPECT_EQ(WindowActive, row.active)
                 << "state " << row.state << " minimised " << row.minimised;
         }
@@ -379,8 +390,8 @@ TEST_F(WindowProcTest, ActivationClearsWindowActiveOnlyWhenMinimised)
 
     // Another window taking the foreground does not stop the frames.
     WindowActive = 1;
-    HWND other = CreateWindowExA(0, "STATIC", "other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100,
-                                 100, 100, 100, nullptr, nullptr, nullptr, nullptr);
+    HWND other = CreateWindowExA(0, "STATIC", "other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100,
+                                 100, 100, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(other, nullptr);
     SetForegroundWindow(other);
     PumpMessages();

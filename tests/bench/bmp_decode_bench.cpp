@@ -52,8 +52,7 @@ static std::vector<unsigned char> MakeBenchBmp(uint32_t bitCount)
     PutU16(file, 28, bitCount);
     PutU32(file, 34, stride * BenchSide);
     uint32_t seed = 12345;
-    for (std::size_t i = 54; i < file.size(); ++i)
-    {
+    for (std::size_t i = 54; i < file.size(); ++i) {
         seed = seed * 1664525u + 1013904223u;
         file[i] = (unsigned char)(seed >> 24);
     }
@@ -73,11 +72,9 @@ static const std::vector<unsigned char>& BenchFile(uint32_t bitCount)
 static void BM_VelmoraDecode(benchmark::State& state)
 {
     const std::vector<unsigned char>& file = BenchFile((uint32_t)state.range(0));
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         ImageRecord* image = nullptr;
-        if (DecodeDibImage(file.data(), file.size(), &image) != DibStatus::Ok)
-        {
+        if (DecodeDibImage(file.data(), file.size(), &image) != DibStatus::Ok) {
             state.SkipWithError("decoder refused the picture");
             break;
         }
@@ -92,15 +89,13 @@ static void BM_VelmoraDecode(benchmark::State& state)
 static void BM_StbImageDecode(benchmark::State& state)
 {
     const std::vector<unsigned char>& file = BenchFile((uint32_t)state.range(0));
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         int width = 0;
         int height = 0;
         int channels = 0;
         stbi_uc* pixels =
             stbi_load_from_memory(file.data(), (int)file.size(), &width, &height, &channels, 3);
-        if (pixels == nullptr)
-        {
+        if (pixels == nullptr) {
             state.SkipWithError("stb_image refused the picture");
             break;
         }
@@ -115,12 +110,11 @@ static void BM_FreshBlockMemcpy(benchmark::State& state)
 {
     const std::vector<unsigned char>& file = BenchFile((uint32_t)state.range(0));
     std::vector<unsigned char> source(DecodedBytes);
-    std::memcpy(source.data(), file.data(), file.size() < DecodedBytes ? file.size() : DecodedBytes);
-    for (auto _ : state)
-    {
+    std::memcpy(source.data(), file.data(),
+                file.size() < DecodedBytes ? file.size() : DecodedBytes);
+    for (auto _ : state) {
         unsigned char* block = (unsigned char*)std::malloc(DecodedBytes);
-        if (block == nullptr)
-        {
+        if (block == nullptr) {
             state.SkipWithError("out of memory");
             break;
         }

@@ -16,8 +16,7 @@ static void BM_MoveCamera(benchmark::State& state)
     int offsetX = 3;
     int offsetY = -2;
     float frameRate = 60.0f;
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         benchmark::DoNotOptimize(offsetX);
         benchmark::DoNotOptimize(frameRate);
         camera = MoveCamera(camera, keys, offsetX, offsetY, frameRate);
@@ -34,8 +33,7 @@ static void BM_MoveCameraTurnOnly(benchmark::State& state)
     uint8_t keys[256] = {};
     CameraRecord camera = CameraStart;
     int offset = 4;
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         benchmark::DoNotOptimize(offset);
         camera = MoveCamera(camera, keys, offset, -offset, 60.0f);
         offset = -offset;
@@ -59,8 +57,7 @@ static void BM_FrameTimerReadAndRestart(benchmark::State& state)
 {
     FrameTimerRecord timer;
     FrameTimerInit(&timer);
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         float rate = FrameRateFromElapsed(FrameTimerElapsed(&timer));
         FrameTimerRestart(&timer);
         benchmark::DoNotOptimize(rate);

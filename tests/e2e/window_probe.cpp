@@ -60,8 +60,8 @@ static BOOL CALLBACK PrintWindow(HWND window, LPARAM)
                 className, static_cast<unsigned long>(process),
                 static_cast<unsigned long>(GetWindowLongA(window, GWL_STYLE)),
                 static_cast<unsigned long>(GetWindowLongA(window, GWL_EXSTYLE)), frame.left,
-                frame.top, frame.right - frame.left, frame.bottom - frame.top, origin.x,
-                origin.y, client.right, client.bottom);
+                frame.top, frame.right - frame.left, frame.bottom - frame.top, origin.x, origin.y,
+                client.right, client.bottom);
     PrintHex("title", title);
     std::printf(" owned=%d", owner ? 1 : 0);
     PrintHex("owner", ownerTitle);

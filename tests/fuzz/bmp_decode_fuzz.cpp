@@ -8,8 +8,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
     ImageRecord* image = nullptr;
     DibStatus status = DecodeDibImage(data, size, &image);
-    if (status != DibStatus::Ok)
-    {
+    if (status != DibStatus::Ok) {
         if (image != nullptr || DibStatusText(status)[0] == '\0')
             std::abort();
         return 0;

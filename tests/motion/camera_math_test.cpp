@@ -12,8 +12,8 @@ constexpr float NotANumber = std::numeric_limits<float>::quiet_NaN();
 
 // Virtual-key codes as Windows numbers them, spelled out so that the table does not lean on
 // the header's names.
-constexpr int LeftButton = 0x01, RightButton = 0x02, Shift = 0x10, PageUp = 0x21,
-              PageDown = 0x22, Left = 0x25, Up = 0x26, Right = 0x27, Down = 0x28, R = 0x52;
+constexpr int LeftButton = 0x01, RightButton = 0x02, Shift = 0x10, PageUp = 0x21, PageDown = 0x22,
+              Left = 0x25, Up = 0x26, Right = 0x27, Down = 0x28, R = 0x52;
 
 struct KeyTable
 {
@@ -66,19 +66,32 @@ static const CameraCase Cases[] = {
     {"Shift slows backward", Start, {Down, Shift}, 0, 0, 50, {0, 0, 0, 0, 7.1f}},
     {"Shift alone stands", Start, {Shift}, 0, 0, 50, Start},
     // Forward then backward along the same line: back where it started, up to rounding.
-    {"Up with right button", {-30, 30, 0, 0, 7}, {Up, RightButton}, 0, 0, 50,
-     {-30, 30, 0, 0, 7}},
-    {"Down with left button", {10, -60, 2, 3, 4}, {Down, LeftButton}, 0, 0, 50,
-     {10, -60, 2, 3, 4}},
+    {"Up with right button", {-30, 30, 0, 0, 7}, {Up, RightButton}, 0, 0, 50, {-30, 30, 0, 0, 7}},
+    {"Down with left button", {10, -60, 2, 3, 4}, {Down, LeftButton}, 0, 0, 50, {10, -60, 2, 3, 4}},
     {"yaw 90 flies along +x", {0, 90, 0, 0, 7}, {Up}, 0, 0, 50, {0, 90, 0.5f, 0, 7}},
     // sin 30 * cos 30 * 0.5, a climb of sin 30 * 0.5, cos 30 * cos 30 * 0.5; the turn to
     // yaw 40 comes after the move.
-    {"looking up climbs, before the turn", {-30, 30, 0, 0, 7}, {Up}, 100, 0, 50,
+    {"looking up climbs, before the turn",
+     {-30, 30, 0, 0, 7},
+     {Up},
+     100,
+     0,
+     50,
      {-30, 40, 0.216506347f, 0.25f, 6.625f}},
     // Step 0.625: x and z by sin 45 * cos 60 * 0.625, y by sin 60 * 0.625.
-    {"Down from a tilted pose", {60, -45, 1, 2, 3}, {Down}, 0, 0, 40,
+    {"Down from a tilted pose",
+     {60, -45, 1, 2, 3},
+     {Down},
+     0,
+     0,
+     40,
      {60, -45, 1.22097087f, 2.54126596f, 3.22097087f}},
-    {"Shift Up from a tilted pose", {10, 123.4f, 0, 0, 7}, {Up, Shift}, 0, 0, 60,
+    {"Shift Up from a tilted pose",
+     {10, 123.4f, 0, 0, 7},
+     {Up, Shift},
+     0,
+     0,
+     60,
      {10, 123.4f, 0.0685137212f, -0.0144706815f, 7.04517651f}},
 
     {"Right turns right", Start, {Right}, 0, 0, 60, {0, 1, 0, 0, 7}},
@@ -89,13 +102,22 @@ static const CameraCase Cases[] = {
     {"Page Down wins over Page Up", Start, {PageDown, PageUp}, 0, 0, 60, {1, 0, 0, 0, 7}},
     {"Right replaces mouse x only", Start, {Right}, 50, 30, 60, {3, 1, 0, 0, 7}},
     {"Page Up replaces mouse y only", Start, {PageUp}, -20, 40, 60, {-1, -2, 0, 0, 7}},
-    {"all four turn keys", {5, 5, 0, 0, 7}, {Right, Left, PageDown, PageUp}, 9, 9, 60,
+    {"all four turn keys",
+     {5, 5, 0, 0, 7},
+     {Right, Left, PageDown, PageUp},
+     9,
+     9,
+     60,
      {6, 6, 0, 0, 7}},
-    {"key turn onto a fraction", {0, 0.3f, 0, 0, 7}, {Right}, 0, 0, 60,
-     {0, 1.29999995f, 0, 0, 7}},
+    {"key turn onto a fraction", {0, 0.3f, 0, 0, 7}, {Right}, 0, 0, 60, {0, 1.29999995f, 0, 0, 7}},
     {"mouse turns a tenth per pixel", Start, {}, 37, -23, 60, {-2.3f, 3.7f, 0, 0, 7}},
     // The tenth is the float 0.1: the double 0.1 would give 79.6999969 and -99.6999969.
-    {"mouse tenth is a float", {0, 0.3f, 0, 0, 7}, {}, -1000, 797, 60,
+    {"mouse tenth is a float",
+     {0, 0.3f, 0, 0, 7},
+     {},
+     -1000,
+     797,
+     60,
      {79.7000046f, -99.7000046f, 0, 0, 7}},
 
     {"mouse up to the limit", {85, 0, 0, 0, 7}, {}, 0, 50, 60, {90, 0, 0, 0, 7}},
@@ -106,8 +128,7 @@ static const CameraCase Cases[] = {
     {"at the lower limit, key", {-90, 0, 0, 0, 7}, {PageUp}, 0, 0, 60, {-90, 0, 0, 0, 7}},
     {"just past the lower limit", {-89.9f, 0, 0, 0, 7}, {}, 0, -2, 60, {-90, 0, 0, 0, 7}},
     {"far past the lower limit", {-85, 0, 0, 0, 7}, {}, 0, -5000, 60, {-90, 0, 0, 0, 7}},
-    {"just inside the lower limit", {-85, 0, 0, 0, 7}, {}, 0, -49, 60,
-     {-89.9000015f, 0, 0, 0, 7}},
+    {"just inside the lower limit", {-85, 0, 0, 0, 7}, {}, 0, -49, 60, {-89.9000015f, 0, 0, 0, 7}},
     {"back from the limit", {90, 0, 0, 0, 7}, {PageUp}, 0, 0, 60, {89, 0, 0, 0, 7}},
 
     {"R resets", {20, 50, 3, 4, 5}, {R}, 0, 0, 60, Start},
@@ -124,8 +145,7 @@ static const CameraCase Cases[] = {
 
 TEST(MoveCameraTest, Cases)
 {
-    for (const CameraCase& c : Cases)
-    {
+    for (const CameraCase& c : Cases) {
         SCOPED_TRACE(c.name);
         KeyTable keys = Hold(c.held);
         ExpectCamera(MoveCamera(c.start, keys.slots, c.offsetX, c.offsetY, c.frameRate),
@@ -153,8 +173,7 @@ TEST(MoveCameraTest, YawIsNeverWrapped)
 TEST(MoveCameraTest, KeyTurnsArePerFrameWhateverTheRate)
 {
     KeyTable keys = Hold({Left, PageDown});
-    for (int rate : {30, 100})
-    {
+    for (int rate : {30, 100}) {
         CameraRecord camera = Start;
         for (int frame = 0; frame < rate; ++frame)
             camera = MoveCamera(camera, keys.slots, 0, 0, (float)rate);
@@ -176,8 +195,7 @@ TEST(MoveCameraTest, FlightIsScaledByTime)
         {30, false, 25}, {60, false, 25}, {1000, false, 25},
         {30, true, 5},   {60, true, 5},   {1000, true, 5},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.rate << (c.slow ? " fps with Shift" : " fps"));
         KeyTable keys = c.slow ? Hold({Up, Shift}) : Hold({Up});
         // Each frame rounds the stored position to a float once.

@@ -19,8 +19,7 @@ namespace {
 constexpr int Shift = 0x10, Right = 0x27, Up = 0x26, Down = 0x28, R = 0x52;
 
 class CameraTest : public GlWindowTest
-{
-};
+{};
 
 // The view transform the camera must leave: pitch about x, yaw about y, then the move to the
 // eye, each multiplied in on the right.
@@ -48,14 +47,29 @@ TEST_F(CameraTest, CursorOffsetTurnsTheViewAndTheCursorGoesBackToTheCentre)
     const Row rows[] = {
         {"still", {0, 0, 0, 0, 7}, {}, 400, 300, 60, {0, 0, 0, 0, 7}},
         {"mouse right and up", {0, 0, 0, 0, 7}, {}, 430, 280, 60, {-2, 3, 0, 0, 7}},
-        {"flight then turn", {20, 30, 1, 2, 3}, {Up}, 395, 310, 50,
+        {"flight then turn",
+         {20, 30, 1, 2, 3},
+         {Up},
+         395,
+         310,
+         50,
          {21, 29.5f, 1.23492312f, 1.82898998f, 2.59310126f}},
-        {"slow backward flight", {-10, -45, 0, 0, 7}, {Down, Shift}, 400, 300, 20,
+        {"slow backward flight",
+         {-10, -45, 0, 0, 7},
+         {Down, Shift},
+         400,
+         300,
+         20,
          {-10, -45, 0.174091056f, -0.0434120446f, 7.17409086f}},
         {"pitch stops at 90", {85, 10, 0, 0, 7}, {}, 400, 400, 60, {90, 10, 0, 0, 7}},
         {"pitch stops at -90", {-85, 10, 0, 0, 7}, {}, 400, 150, 60, {-90, 10, 0, 0, 7}},
         {"R resets before the turn", {40, -70, 3, 4, 5}, {R}, 410, 300, 60, {0, 1, 0, 0, 7}},
-        {"Right arrow replaces the mouse's yaw", {0, 0, 0, 0, 7}, {Right}, 500, 350, 60,
+        {"Right arrow replaces the mouse's yaw",
+         {0, 0, 0, 0, 7},
+         {Right},
+         500,
+         350,
+         60,
          {5, 1, 0, 0, 7}},
     };
     for (const Row& row : rows) {

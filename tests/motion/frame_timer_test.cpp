@@ -153,15 +153,14 @@ TEST_F(FrameTimerTest, MillisecondResultsAreWholeMillisecondsOfTheFloatTick)
         double milliseconds;
     };
     static const Case cases[] = {
-        {1000, 1001, 1},                   // the clock's resolution
-        {5000, 5016, 16},                  // a 60 Hz frame
-        {0, 1000, 1000},                   // one second: not exactly 1.0
-        {0xFFFFFFF0u, 0x10, 32},           // across the wrap: still a short interval
-        {0xFFFFFFFFu, 0, 1},               // the wrap itself
-        {1, 0, 4294967295.0},              // a reading just below the start: a whole cycle
+        {1000, 1001, 1},         // the clock's resolution
+        {5000, 5016, 16},        // a 60 Hz frame
+        {0, 1000, 1000},         // one second: not exactly 1.0
+        {0xFFFFFFF0u, 0x10, 32}, // across the wrap: still a short interval
+        {0xFFFFFFFFu, 0, 1},     // the wrap itself
+        {1, 0, 4294967295.0},    // a reading just below the start: a whole cycle
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         OnMilliseconds(c.start);
         FrameTimerInit(&timer);
         FakeTimerClock.Milliseconds = c.reading;

@@ -25,12 +25,15 @@ struct BareFace
     BareCorner corners[4];
 };
 static const BareFace BareFaces[] = {
-    {{0, 0, 1}, {{0, 0, -1, -1, 1}, {1, 0, 1, -1, 1}, {1, 1, 1, 1, 1}, {0, 1, -1, 1, 1}}},      // front
-    {{0, 0, -1}, {{1, 0, -1, -1, -1}, {1, 1, -1, 1, -1}, {0, 1, 1, 1, -1}, {0, 0, 1, -1, -1}}}, // back
-    {{0, 1, 0}, {{0, 1, -1, 1, -1}, {0, 0, -1, 1, 1}, {1, 0, 1, 1, 1}, {1, 1, 1, 1, -1}}},      // top
-    {{0, -1, 0}, {{1, 1, -1, -1, -1}, {0, 1, 1, -1, -1}, {0, 0, 1, -1, 1}, {1, 0, -1, -1, 1}}}, // bottom
-    {{1, 0, 0}, {{1, 0, 1, -1, -1}, {1, 1, 1, 1, -1}, {0, 1, 1, 1, 1}, {0, 0, 1, -1, 1}}},      // right
-    {{-1, 0, 0}, {{0, 0, -1, -1, -1}, {1, 0, -1, -1, 1}, {1, 1, -1, 1, 1}, {0, 1, -1, 1, -1}}}, // left
+    {{0, 0, 1}, {{0, 0, -1, -1, 1}, {1, 0, 1, -1, 1}, {1, 1, 1, 1, 1}, {0, 1, -1, 1, 1}}}, // front
+    {{0, 0, -1},
+     {{1, 0, -1, -1, -1}, {1, 1, -1, 1, -1}, {0, 1, 1, 1, -1}, {0, 0, 1, -1, -1}}},        // back
+    {{0, 1, 0}, {{0, 1, -1, 1, -1}, {0, 0, -1, 1, 1}, {1, 0, 1, 1, 1}, {1, 1, 1, 1, -1}}}, // top
+    {{0, -1, 0},
+     {{1, 1, -1, -1, -1}, {0, 1, 1, -1, -1}, {0, 0, 1, -1, 1}, {1, 0, -1, -1, 1}}},        // bottom
+    {{1, 0, 0}, {{1, 0, 1, -1, -1}, {1, 1, 1, 1, -1}, {0, 1, 1, 1, 1}, {0, 0, 1, -1, 1}}}, // right
+    {{-1, 0, 0},
+     {{0, 0, -1, -1, -1}, {1, 0, -1, -1, 1}, {1, 1, -1, 1, 1}, {0, 1, -1, 1, -1}}}, // left
 };
 
 static const float Black[4] = {0, 0, 0, 1};
@@ -86,10 +89,9 @@ int OpenBareScene(BareScene* scene, HINSTANCE instance)
     DWORD extendedStyle = WS_EX_APPWINDOW | WS_EX_WINDOWEDGE;
     RECT frame = {0, 0, ClientWidth, ClientHeight};
     AdjustWindowRectEx(&frame, style, FALSE, extendedStyle);
-    scene->window = CreateWindowExA(extendedStyle, BareClassName, "Bare cubes",
-                                    style | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0,
-                                    frame.right - frame.left, frame.bottom - frame.top, nullptr,
-                                    nullptr, instance, nullptr);
+    scene->window = CreateWindowExA(
+        extendedStyle, BareClassName, "Bare cubes", style | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0,
+        frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr, instance, nullptr);
     if (!scene->window)
         return Fail("CreateWindowExA");
     MarkMilestone("window");

@@ -45,10 +45,10 @@ struct Sample
     BOOL handlesRead;
     DWORD gdiObjects;
     DWORD userObjects;
-    int threads;       // Toolhelp: the threads Windows knows of
+    int threads;        // Toolhelp: the threads Windows knows of
     long listedHandles; // the system handle list's entries of this process; -1 unread
-    int windows;       // top-level and message windows of this thread
-    int displayCalls;  // display-mode switches and restores made so far
+    int windows;        // top-level and message windows of this thread
+    int displayCalls;   // display-mode switches and restores made so far
 };
 
 // The system handle list (information class 16): its layout as ntdll returns it.
@@ -126,7 +126,8 @@ static bool ListOwnHandles(std::vector<HANDLE>* handles)
     handles->clear();
     for (ULONG i = 0; i < list->count; ++i) {
         if (list->entries[i].processId == self)
-            handles->push_back(reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(list->entries[i].handleValue)));
+            handles->push_back(
+                reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(list->entries[i].handleValue)));
     }
     return true;
 }
@@ -140,8 +141,8 @@ static long CountListedHandles()
 // How many of this process's handles there are of each object type ("Event", "File", ...).
 static std::map<std::string, long> ListedHandlesByType()
 {
-    static auto query = reinterpret_cast<QueryObject>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryObject")));
+    static auto query = reinterpret_cast<QueryObject>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryObject")));
     std::map<std::string, long> byType;
     std::vector<HANDLE> handles;
     if (!query || !ListOwnHandles(&handles))
@@ -275,9 +276,8 @@ static const char SampleHeader[] =
 
 static void PrintSample(const Sample& s)
 {
-    std::printf("%8d %10lld %10lld %7s %3lu %4lu %7d | %14ld %7d\n", s.switches,
-                s.workingSetKb, s.privateKb,
-                s.handlesRead ? std::to_string(s.handles).c_str() : "failed",
+    std::printf("%8d %10lld %10lld %7s %3lu %4lu %7d | %14ld %7d\n", s.switches, s.workingSetKb,
+                s.privateKb, s.handlesRead ? std::to_string(s.handles).c_str() : "failed",
                 static_cast<unsigned long>(s.gdiObjects), static_cast<unsigned long>(s.userObjects),
                 s.threads, s.listedHandles, s.windows);
 }
@@ -293,9 +293,11 @@ static void PrintUnkeptCounters(const std::vector<Sample>& samples)
     static const Counter counters[] = {
         {"GetProcessMemoryInfo WorkingSetSize", [](const Sample& s) { return s.workingSetKb; }},
         {"GetProcessMemoryInfo PrivateUsage", [](const Sample& s) { return s.privateKb; }},
-        {"GetProcessHandleCount", [](const Sample& s) { return s.handlesRead ? (long long)s.handles : 0; }},
+        {"GetProcessHandleCount",
+         [](const Sample& s) { return s.handlesRead ? (long long)s.handles : 0; }},
         {"GetGuiResources GR_GDIOBJECTS", [](const Sample& s) { return (long long)s.gdiObjects; }},
-        {"GetGuiResources GR_USEROBJECTS", [](const Sample& s) { return (long long)s.userObjects; }},
+        {"GetGuiResources GR_USEROBJECTS",
+         [](const Sample& s) { return (long long)s.userObjects; }},
         {"system handle list", [](const Sample& s) { return (long long)s.listedHandles; }},
     };
     std::string unkept;
@@ -319,7 +321,8 @@ int main(int argc, char** argv)
 
     InstanceHandle = GetModuleHandleA(nullptr);
     DEVMODEA startMode = CurrentMode();
-    bool realSwitch = startMode.dmPelsWidth == WindowWidth && startMode.dmPelsHeight == WindowHeight &&
+    bool realSwitch = startMode.dmPelsWidth == WindowWidth &&
+                      startMode.dmPelsHeight == WindowHeight &&
                       startMode.dmBitsPerPel == WindowBits;
     InstallPlatformSpy();
     Spy.fakeDisplayChange = !realSwitch;
@@ -342,7 +345,8 @@ int main(int argc, char** argv)
     int done = 0;
     for (; done < switches; ++done) {
         CloseAndCheck(&tally, startMode);
-        if (!OpenRenderWindow(WindowTitle, WindowWidth, WindowHeight, WindowBits, Fullscreen ? 0 : 1)) {
+        if (!OpenRenderWindow(WindowTitle, WindowWidth, WindowHeight, WindowBits,
+                              Fullscreen ? 0 : 1)) {
             Collect(&tally);
             std::printf("soak: opening %d failed\n", done + 1);
             break;
@@ -388,7 +392,8 @@ int main(int argc, char** argv)
             sumX += sample.switches;
             sumY += static_cast<double>(sample.workingSetKb);
             sumXX += static_cast<double>(sample.switches) * sample.switches;
-            sumXY += static_cast<double>(sample.switches) * static_cast<double>(sample.workingSetKb);
+            sumXY +=
+                static_cast<double>(sample.switches) * static_cast<double>(sample.workingSetKb);
             n += 1;
             lowest = std::min(lowest, sample.workingSetKb);
             highest = std::max(highest, sample.workingSetKb);
@@ -418,30 +423,33 @@ int main(int argc, char** argv)
     if (realSwitch && settled) {
         int calls = last.displayCalls - settled->displayCalls;
         double platform = calls * platformHandlesPerCall;
-        std::printf("the display-mode call alone (a restore to the current mode, outside the program) "
-                    "leaves %.1f handles per call: %d calls in that span account for %.0f of the "
-                    "%+ld listed handles, the program for %+.0f\n",
-                    platformHandlesPerCall, calls, platform,
-                    last.listedHandles - settled->listedHandles,
-                    (last.listedHandles - settled->listedHandles) - platform);
+        std::printf(
+            "the display-mode call alone (a restore to the current mode, outside the program) "
+            "leaves %.1f handles per call: %d calls in that span account for %.0f of the "
+            "%+ld listed handles, the program for %+.0f\n",
+            platformHandlesPerCall, calls, platform, last.listedHandles - settled->listedHandles,
+            (last.listedHandles - settled->listedHandles) - platform);
     }
     if (settled && last.switches > settled->switches) {
-        double programHandles = (last.listedHandles - settled->listedHandles) -
-                                (last.displayCalls - settled->displayCalls) * platformHandlesPerCall;
+        double programHandles =
+            (last.listedHandles - settled->listedHandles) -
+            (last.displayCalls - settled->displayCalls) * platformHandlesPerCall;
         bool flat = programHandles < 1.0 && last.windows <= settled->windows &&
-                    last.gdiObjects <= settled->gdiObjects && last.userObjects <= settled->userObjects &&
-                    last.threads <= settled->threads && slope < FlatKbPerSwitch;
+                    last.gdiObjects <= settled->gdiObjects &&
+                    last.userObjects <= settled->userObjects && last.threads <= settled->threads &&
+                    slope < FlatKbPerSwitch;
         std::printf("verdict after switch %d: %s\n", settled->switches,
                     flat ? "flat (nothing of the program's grows)" : "GROWING");
     }
-    std::printf("display mode: %d switches to full screen, %d restores for %d full-screen closings, "
-                "%d closings left another mode; at the end %lux%lux%lu (%s)\n",
-                tally.modeSwitches, tally.modeRestores, tally.closedFullscreen, tally.modeNotBack,
-                endMode.dmPelsWidth, endMode.dmPelsHeight, endMode.dmBitsPerPel,
-                SameMode(endMode, startMode) && tally.modeRestores == tally.closedFullscreen &&
-                        tally.modeNotBack == 0
-                    ? "restored"
-                    : "NOT restored");
+    std::printf(
+        "display mode: %d switches to full screen, %d restores for %d full-screen closings, "
+        "%d closings left another mode; at the end %lux%lux%lu (%s)\n",
+        tally.modeSwitches, tally.modeRestores, tally.closedFullscreen, tally.modeNotBack,
+        endMode.dmPelsWidth, endMode.dmPelsHeight, endMode.dmBitsPerPel,
+        SameMode(endMode, startMode) && tally.modeRestores == tally.closedFullscreen &&
+                tally.modeNotBack == 0
+            ? "restored"
+            : "NOT restored");
     PrintUnkeptCounters(samples);
     std::printf("message boxes: %d\n", tally.boxes);
     for (size_t i = 0; i < tally.boxTexts.size() && i < 5; ++i)

@@ -44,8 +44,9 @@ void ReportFirstSwap(const char* who)
     int length = std::snprintf(line, sizeof line, "%s swap_epoch_s=%.6f", who,
                                (Ticks(swapTime) - UnixEpochTicks) / 1e7);
     for (int i = 0; i < MilestoneCount && length < static_cast<int>(sizeof line) - 64; ++i) {
-        length += std::snprintf(line + length, sizeof line - length, " %s_ms=%.1f", Milestones[i].name,
-                                (Ticks(Milestones[i].time) - Ticks(creation)) / 10000.0);
+        length +=
+            std::snprintf(line + length, sizeof line - length, " %s_ms=%.1f", Milestones[i].name,
+                          (Ticks(Milestones[i].time) - Ticks(creation)) / 10000.0);
     }
     line[length++] = '\n';
     DWORD written = 0;

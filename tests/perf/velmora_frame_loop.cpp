@@ -86,8 +86,7 @@ static BOOL WINAPI SetCursorPosIfMoved(int x, int y)
 }
 
 static void APIENTRY IgnoredCallLists(GLsizei, GLenum, const GLvoid*)
-{
-}
+{}
 
 // Puts the real imports back, then replaces those of the parts taken away.
 static bool TakeAway(int without)
@@ -113,7 +112,8 @@ static int ReadParts(const std::string& parts)
     int without = 0;
     for (size_t start = 0; start < parts.size();) {
         size_t end = parts.find(',', start);
-        std::string part = parts.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        std::string part =
+            parts.substr(start, end == std::string::npos ? std::string::npos : end - start);
         if (part == "cursor")
             without |= CursorRead | Recentre;
         else if (part == "recentre")
@@ -204,7 +204,8 @@ static void RunSplit(const FrameLoopSettings& settings)
         std::printf(" %s=%.1f", SplitVariants[i].name, frames[i] / seconds[i]);
     std::printf("\nvelmora split_messages_per_frame");
     for (int i = 0; i < count; ++i)
-        std::printf(" %s=%.2f", SplitVariants[i].name, static_cast<double>(messages[i]) / frames[i]);
+        std::printf(" %s=%.2f", SplitVariants[i].name,
+                    static_cast<double>(messages[i]) / frames[i]);
     std::printf("\n");
 }
 
@@ -238,11 +239,13 @@ int main(int argc, char** argv)
     }
     int without = ReadParts(parts);
     if (without < 0) {
-        std::fprintf(stderr, "velmora_frame_loop: --without takes cursor, recentre, moved and text\n");
+        std::fprintf(stderr,
+                     "velmora_frame_loop: --without takes cursor, recentre, moved and text\n");
         return 2;
     }
     // Every replacement is tried once up front: a missing import would measure nothing.
-    if (!TakeAway(CursorRead | Recentre | Text) || !TakeAway(RecentreUnmoved) || !TakeAway(without)) {
+    if (!TakeAway(CursorRead | Recentre | Text) || !TakeAway(RecentreUnmoved) ||
+        !TakeAway(without)) {
         std::fprintf(stderr, "velmora_frame_loop: the program does not import what is replaced\n");
         return 2;
     }
@@ -256,8 +259,8 @@ int main(int argc, char** argv)
     } else {
         long frames = 0;
         double rate = RunFrameLoop(DrawFrame, nullptr, DeviceContext, settings, &frames);
-        std::printf("velmora%s%s frames_per_second=%.1f frames=%ld\n", parts.empty() ? "" : " without ",
-                    parts.c_str(), rate, frames);
+        std::printf("velmora%s%s frames_per_second=%.1f frames=%ld\n",
+                    parts.empty() ? "" : " without ", parts.c_str(), rate, frames);
     }
     CloseRenderWindow();
     return 0;

@@ -63,15 +63,12 @@ Bytes MakeBmp(const DibFixture& fixture)
     PutU16(file, TypeAt, 0x4D42);
     PutU32(file, PixelOffsetAt, (uint32_t)offset);
     PutU32(file, HeaderSizeAt, fixture.headerBytes);
-    if (fixture.headerBytes == 12)
-    {
+    if (fixture.headerBytes == 12) {
         PutU16(file, 18, (uint32_t)fixture.width);
         PutU16(file, 20, (uint32_t)fixture.height);
         PutU16(file, 22, 1);
         PutU16(file, CoreBitCountAt, fixture.bitCount);
-    }
-    else
-    {
+    } else {
         PutU32(file, InfoWidthAt, (uint32_t)fixture.width);
         PutU32(file, InfoHeightAt, (uint32_t)fixture.height);
         PutU16(file, InfoPlanesAt, 1);
@@ -79,8 +76,7 @@ Bytes MakeBmp(const DibFixture& fixture)
         PutU32(file, InfoUsedColoursAt, fixture.usedColours);
     }
     std::size_t at = 14 + fixture.headerBytes;
-    for (const Rgb& colour : fixture.palette)
-    {
+    for (const Rgb& colour : fixture.palette) {
         file[at] = colour.blue;
         file[at + 1] = colour.green;
         file[at + 2] = colour.red;
@@ -88,8 +84,7 @@ Bytes MakeBmp(const DibFixture& fixture)
             file[at + 3] = 0x77; // reserved, must be ignored
         at += entryBytes;
     }
-    for (const Bytes& row : fixture.rows)
-    {
+    for (const Bytes& row : fixture.rows) {
         file.insert(file.end(), row.begin(), row.end());
         while ((file.size() - offset) % 4 != 0)
             file.push_back(0xEE);
@@ -119,14 +114,14 @@ Decoded Decode(const Bytes& file)
     ImageRecord* image = (ImageRecord*)&file; // any non-null value: must be overwritten
     Decoded result{DecodeDibImage(exact, file.size(), &image), 0, 0, {}};
     std::free(exact);
-    if (result.status != DibStatus::Ok)
-    {
+    if (result.status != DibStatus::Ok) {
         EXPECT_EQ(image, nullptr);
         return result;
     }
     result.width = image->width;
     result.height = image->height;
-    result.pixels.assign(image->pixels, image->pixels + (std::size_t)image->width * image->height * 3);
+    result.pixels.assign(image->pixels,
+                         image->pixels + (std::size_t)image->width * image->height * 3);
     std::free(image->pixels);
     std::free(image);
     return result;
@@ -196,7 +191,8 @@ std::vector<DepthCase> DepthCases()
     f16.height = 2;
     f16.bitCount = 16;
     f16.rows = {{0x00, 0x7C, 0xE0, 0x83, 0x11, 0x42}, {0x1F, 0x00, 0x00, 0x00, 0xFF, 0x7F}};
-    cases.push_back({"16 bits 5-5-5", f16,
+    cases.push_back({"16 bits 5-5-5",
+                     f16,
                      {255, 0, 0, 0, 255, 0, 132, 132, 140, 0, 0, 255, 0, 0, 0, 255, 255, 255}});
 
     cases.push_back({"8 bits, 4-byte entries, three used colours", Fixture8(), Rgb8});
@@ -206,7 +202,8 @@ std::vector<DepthCase> DepthCases()
         f8core.palette.push_back({0, 0, 0});
     f8core.palette[255] = {1, 2, 3};
     f8core.rows = {{2, 0, 1, 255, 2}};
-    cases.push_back({"8 bits, core header, 3-byte entries", f8core,
+    cases.push_back({"8 bits, core header, 3-byte entries",
+                     f8core,
                      {70, 80, 90, 10, 20, 30, 40, 50, 60, 1, 2, 3, 70, 80, 90}});
 
     // Used-colour count 0: the whole 16-entry table, index 15 included.
@@ -217,7 +214,8 @@ std::vector<DepthCase> DepthCases()
     for (int i = 0; i < 16; ++i)
         f4.palette.push_back({(unsigned char)(i * 16), (unsigned char)i, (unsigned char)(255 - i)});
     f4.rows = {{0x1F, 0x20}};
-    cases.push_back({"4 bits, high nibble first, full table", f4, {16, 1, 254, 240, 15, 240, 32, 2, 253}});
+    cases.push_back(
+        {"4 bits, high nibble first, full table", f4, {16, 1, 254, 240, 15, 240, 32, 2, 253}});
 
     DibFixture f1;
     f1.headerBytes = 12;
@@ -236,8 +234,7 @@ std::vector<DepthCase> DepthCases()
 
 TEST(DecodeDibImage, ConvertsEachDepthToBottomFirstRgbRows)
 {
-    for (const DepthCase& depthCase : DepthCases())
-    {
+    for (const DepthCase& depthCase : DepthCases()) {
         SCOPED_TRACE(depthCase.name);
         Decoded decoded = Decode(MakeBmp(depthCase.fixture));
         ASSERT_EQ(decoded.status, DibStatus::Ok);
@@ -251,18 +248,15 @@ TEST(DecodeDibImage, ConvertsEachDepthToBottomFirstRgbRows)
 // the 24-bit swap are met; expected bytes come straight from the pattern.
 TEST(DecodeDibImage, SwapsBlueAndRedAtEveryRowWidth)
 {
-    for (int32_t width = 1; width <= 70; ++width)
-    {
+    for (int32_t width = 1; width <= 70; ++width) {
         SCOPED_TRACE(width);
         DibFixture fixture;
         fixture.width = width;
         fixture.height = 3;
         Bytes expected;
-        for (int32_t y = 0; y < fixture.height; ++y)
-        {
+        for (int32_t y = 0; y < fixture.height; ++y) {
             Bytes row;
-            for (int32_t x = 0; x < width; ++x)
-            {
+            for (int32_t x = 0; x < width; ++x) {
                 unsigned char blue = (unsigned char)(x * 7 + y);
                 unsigned char green = (unsigned char)(x * 11 + 100);
                 unsigned char red = (unsigned char)(255 - x - y * 3);
@@ -300,8 +294,7 @@ TEST(DecodeDibImage, TurnsTopDownFilesBottomFirst)
 
 TEST(DecodeDibImage, RefusesOtherHeaderSizesAsUnknownFormat)
 {
-    for (uint32_t headerBytes : {0u, 16u, 52u, 56u, 64u, 108u, 124u, 0xFFFFFFFFu})
-    {
+    for (uint32_t headerBytes : {0u, 16u, 52u, 56u, 64u, 108u, 124u, 0xFFFFFFFFu}) {
         SCOPED_TRACE(headerBytes);
         Bytes file = MakeBmp(Fixture24(40));
         PutU32(file, HeaderSizeAt, headerBytes);
@@ -326,12 +319,11 @@ TEST(DecodeDibImage, RefusesEveryTruncation)
     DibFixture wide8 = Fixture8();
     wide8.usedColours = 0;
     wide8.palette.resize(256, Rgb{5, 5, 5});
-    for (const DibFixture& fixture : {Fixture24(40), Fixture24(12), wide8, DepthCases().back().fixture})
-    {
+    for (const DibFixture& fixture :
+         {Fixture24(40), Fixture24(12), wide8, DepthCases().back().fixture}) {
         Bytes file = MakeBmp(fixture);
         ASSERT_EQ(Decode(file).status, DibStatus::Ok);
-        for (std::size_t size = 1; size < file.size(); ++size)
-        {
+        for (std::size_t size = 1; size < file.size(); ++size) {
             SCOPED_TRACE(size);
             Bytes cut(file.begin(), file.begin() + (std::ptrdiff_t)size);
             EXPECT_EQ(Decode(cut).status, DibStatus::ConversionError);
@@ -380,8 +372,7 @@ TEST(DecodeDibImage, RefusesInconsistentFilesWithConversionError)
         {"more used colours than the depth has", f8, InfoUsedColoursAt, 257, 4},
         {"index past the used colours", f8, InfoUsedColoursAt, 2, 4},
     };
-    for (const Mutation& mutation : mutations)
-    {
+    for (const Mutation& mutation : mutations) {
         SCOPED_TRACE(mutation.name);
         Bytes file = MakeBmp(mutation.fixture);
         ASSERT_EQ(Decode(file).status, DibStatus::Ok);
@@ -397,8 +388,7 @@ TEST(DecodeDibImage, RefusesInconsistentFilesWithConversionError)
 // and at every palette depth.
 TEST(DecodeDibImage, RefusesPaletteIndexPastTheTable)
 {
-    for (std::size_t position = 0; position < 5; ++position)
-    {
+    for (std::size_t position = 0; position < 5; ++position) {
         SCOPED_TRACE(position);
         DibFixture fixture = Fixture8();
         fixture.rows[0][position] = 3;

@@ -25,11 +25,11 @@ namespace {
 // The overlay covers the 800 x 600 client area one unit per pixel.
 constexpr int ScreenWidth = 800;
 constexpr int ScreenHeight = 600;
-constexpr int CellPixels = 16;     // a glyph square, and a cell of the font picture
-constexpr int PenStep = 11;        // the pen advance after each glyph
-constexpr int TopPenY = 584;       // row 0's glyphs cover y = 584 to 600
-constexpr int PictureSide = 256;   // the font picture: 16 x 16 cells of 16 pixels
-constexpr int HelpKey = 0x48;      // H
+constexpr int CellPixels = 16;   // a glyph square, and a cell of the font picture
+constexpr int PenStep = 11;      // the pen advance after each glyph
+constexpr int TopPenY = 584;     // row 0's glyphs cover y = 584 to 600
+constexpr int PictureSide = 256; // the font picture: 16 x 16 cells of 16 pixels
+constexpr int HelpKey = 0x48;    // H
 // Blending rounds to 8 bits per channel at each glyph; a pixel under two overlapping glyph
 // squares is rounded twice.
 constexpr int BlendTolerance = 2;
@@ -60,7 +60,8 @@ struct FontPicture
             bytes.insert(bytes.end(), block, block + count);
         std::fclose(file);
         auto u32 = [&](size_t at) {
-            return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | (unsigned)bytes[at + 3] << 24;
+            return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 |
+                   (unsigned)bytes[at + 3] << 24;
         };
         if (bytes.size() < 54 || bytes[0] != 'B' || bytes[1] != 'M' || u32(18) != PictureSide ||
             u32(22) != PictureSide || (bytes[28] | bytes[29] << 8) != 24 || u32(30) != 0)
@@ -174,7 +175,8 @@ Mismatch Compare(const Screen& screen, const ExpectedPicture& expected, int tole
     for (int y = 0; y < ScreenHeight; ++y)
         for (int x = 0; x < ScreenWidth; ++x)
             for (int c = 0; c < 3; ++c) {
-                int want = static_cast<int>(expected.rgb[(y * ScreenWidth + x) * 3 + c] * 255.0 + 0.5);
+                int want =
+                    static_cast<int>(expected.rgb[(y * ScreenWidth + x) * 3 + c] * 255.0 + 0.5);
                 int diff = std::abs(screen.At(x, y, c) - want);
                 result.worst = std::max(result.worst, diff);
                 if (diff <= tolerance)
@@ -189,11 +191,11 @@ Mismatch Compare(const Screen& screen, const ExpectedPicture& expected, int tole
     return result;
 }
 
-#define EXPECT_PICTURE(screen, expected, tolerance)                                            \
-    do {                                                                                       \
-        Mismatch mismatch = Compare(screen, expected, tolerance);                              \
-        EXPECT_EQ(mismatch.count, 0) << "worst difference " << mismatch.worst << ":"           \
-                                     << mismatch.first;                                        \
+#define EXPECT_PICTURE(screen, expected, tolerance)                                                \
+    do {                                                                                           \
+        Mismatch mismatch = Compare(screen, expected, tolerance);                                  \
+        EXPECT_EQ(mismatch.count, 0)                                                               \
+            << "worst difference " << mismatch.worst << ":" << mismatch.first;                     \
     } while (0)
 
 // The smallest rectangle of pixels that differ from a plain fill; empty when none do.
@@ -253,7 +255,8 @@ std::string ReadGlyphRow(const Screen& screen, ExpectedPicture picture, const Fo
                     for (int c = 0; c < 3; ++c) {
                         double source = tint[c] * font.Texel(code - 32, i, j, c);
                         double under = picture.At(penX + i, penY + j, c);
-                        int want = static_cast<int>((source + under * (1.0 - source)) * 255.0 + 0.5);
+                        int want =
+                            static_cast<int>((source + under * (1.0 - source)) * 255.0 + 0.5);
                         worst = std::max(worst, std::abs(screen.At(penX + i, penY + j, c) - want));
                     }
             if (worst < bestDiff) {
@@ -454,7 +457,8 @@ TEST_F(font, HelpPageWhileHHeld)
     ExpectedPicture expected(Backdrop);
     expected.Text(picture, 0, 0, "60.", 0, White);
     expected.Text(picture, HelpTitle.column, HelpTitle.row, HelpTitle.text, HelpTitle.set, White);
-    std::string credit = ReadGlyphRow(screen, expected, picture, CreditColumn, CreditRow, CreditColour);
+    std::string credit =
+        ReadGlyphRow(screen, expected, picture, CreditColumn, CreditRow, CreditColour);
     EXPECT_FALSE(credit.empty());
     EXPECT_EQ(credit.find(NoGlyph), std::string::npos) << credit;
     EXPECT_NE(credit[0], ' ') << "the credit line starts at column " << CreditColumn;
@@ -500,8 +504,14 @@ TEST_F(font, PrintTextSetsAndBytes)
         {-3, 1, "Off the edge", 0, "a negative column starts left of the window"},
         {3, -1, "above", 0, "row -1 lies above the top edge: nothing"},
         {70, 1, "runs off", 0, "no wrapping at the right edge"},
-        {4, 2, "\xC1" "A", 0, "a high byte in set 0 draws nothing and keeps the pen"},
-        {4, 2, "\xC1\x80" "A", 1, "in set 1, 0xC1 is set 0's A and 0x80 nothing"},
+        {4, 2,
+         "\xC1"
+         "A",
+         0, "a high byte in set 0 draws nothing and keeps the pen"},
+        {4, 2,
+         "\xC1\x80"
+         "A",
+         1, "in set 1, 0xC1 is set 0's A and 0x80 nothing"},
     };
     for (const PrintCase& c : cases) {
         SCOPED_TRACE(c.why);

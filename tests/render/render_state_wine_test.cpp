@@ -34,8 +34,7 @@ void APIENTRY RecordGluPerspective(GLdouble fovy, GLdouble aspect, GLdouble zNea
 }
 
 class RenderStateTest : public GlWindowTest
-{
-};
+{};
 
 void ExpectFloats(GLenum what, const float (&values)[4], const float (&expected)[4],
                   const char* name)
@@ -62,10 +61,8 @@ TEST_F(RenderStateTest, ProjectionIsTheFixedPerspectiveOfTheClientSize)
         int viewportHeight; // a height of 0 counts as 1
     };
     const Row rows[] = {
-        {800, 600, 600},
-        {640, 480, 480},
-        {300, 700, 700},
-        {800, 0, 1}, // a minimised window: aspect 800
+        {800, 600, 600}, {640, 480, 480},
+        {300, 700, 700}, {800, 0, 1}, // a minimised window: aspect 800
         {1, 1, 1},
     };
     for (const Row& row : rows) {
@@ -129,7 +126,8 @@ TEST_F(RenderStateTest, EmptyClientAreaPassesAnAspectOfZero)
     // The next real size gives the full projection again.
     ResizeViewport(800, 600);
     EXPECT_TRUE(MatricesNear(ReadMatrix(GL_PROJECTION_MATRIX),
-                             PerspectiveMatrix(45.0, 800.0 / 600.0, NearPlaneAsPassed, 100.0), 2e-6));
+                             PerspectiveMatrix(45.0, 800.0 / 600.0, NearPlaneAsPassed, 100.0),
+                             2e-6));
 }
 
 // Read back from a context that saw nothing but ResizeViewport and InitRenderState.
@@ -145,9 +143,9 @@ TEST_F(RenderStateTest, InitRenderStateSetsTheStateEveryFrameReliesOn)
     EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
     EXPECT_TRUE(glIsEnabled(GL_LIGHT0));
     // Lighting is the scene's to switch on; the rest stays off for the whole run.
-    for (GLenum off : {GLenum(GL_LIGHTING), GLenum(GL_BLEND), GLenum(GL_COLOR_MATERIAL),
-                       GLenum(GL_NORMALIZE), GLenum(GL_CULL_FACE), GLenum(GL_FOG),
-                       GLenum(GL_LIGHT1)})
+    for (GLenum off :
+         {GLenum(GL_LIGHTING), GLenum(GL_BLEND), GLenum(GL_COLOR_MATERIAL), GLenum(GL_NORMALIZE),
+          GLenum(GL_CULL_FACE), GLenum(GL_FOG), GLenum(GL_LIGHT1)})
         EXPECT_FALSE(glIsEnabled(off)) << "0x" << std::hex << off;
 
     GLint value = 0;

@@ -158,8 +158,8 @@ FaceCheck CheckFace(const PixelImage& pixels, const Picture& picture, const Matr
     // Enough points, and of several colours, that a wrong picture cannot pass by chance.
     if (check.samples < 100 || check.colours.size() < 3)
         return ::testing::AssertionFailure()
-               << face.name << ": only " << check.samples << " points of "
-               << check.colours.size() << " colours on screen";
+               << face.name << ": only " << check.samples << " points of " << check.colours.size()
+               << " colours on screen";
     if (check.mismatches.empty())
         return ::testing::AssertionSuccess();
     ::testing::AssertionResult failure = ::testing::AssertionFailure();
@@ -210,8 +210,8 @@ TEST_F(SceneTest, FirstFrameLightsTheFlatFrontFullyAndTheSmoothOneAtItsNormalsSh
     PixelImage pixels = DrawFrame();
 
     Matrix4 viewProjection = Projection() * StartView();
-    EXPECT_TRUE(FaceShows(pixels, picture, viewProjection * CubeModel(-2, 0, 0, 0), Front,
-                          Textured(1.0)));
+    EXPECT_TRUE(
+        FaceShows(pixels, picture, viewProjection * CubeModel(-2, 0, 0, 0), Front, Textured(1.0)));
     EXPECT_TRUE(FaceShows(pixels, picture, viewProjection * CubeModel(2, 0, 0, 0), Front,
                           Textured(SmoothFaceBrightness)));
     EXPECT_EQ(Spy.swaps, 0) << "the frame loop swaps, not the frame";
@@ -272,9 +272,9 @@ TEST_F(SceneTest, LightingAndTexturingKeysActOnlyInTheFramesTheyAreHeld)
     };
     const Row rows[] = {
         {false, false, Textured(1.0), Textured(SmoothFaceBrightness)},
-        {true, false, Textured(1.0), Textured(1.0)},               // unshaded texture
-        {false, true, White(1.0), White(SmoothFaceBrightness)},    // white, shaded
-        {true, true, White(1.0), White(1.0)},                      // flat silhouettes
+        {true, false, Textured(1.0), Textured(1.0)},            // unshaded texture
+        {false, true, White(1.0), White(SmoothFaceBrightness)}, // white, shaded
+        {true, true, White(1.0), White(1.0)},                   // flat silhouettes
     };
     Matrix4 viewProjection = Projection() * StartView();
     for (const Row& row : rows) {
@@ -283,8 +283,10 @@ TEST_F(SceneTest, LightingAndTexturingKeysActOnlyInTheFramesTheyAreHeld)
         KeyStateTable[KeyL] = row.lightingOff;
         KeyStateTable[KeyT] = row.texturingOff;
         PixelImage pixels = DrawFrame();
-        EXPECT_TRUE(FaceShows(pixels, picture, viewProjection * CubeModel(-2, 0, 0, 0), Front, row.left));
-        EXPECT_TRUE(FaceShows(pixels, picture, viewProjection * CubeModel(2, 0, 0, 0), Front, row.right));
+        EXPECT_TRUE(
+            FaceShows(pixels, picture, viewProjection * CubeModel(-2, 0, 0, 0), Front, row.left));
+        EXPECT_TRUE(
+            FaceShows(pixels, picture, viewProjection * CubeModel(2, 0, 0, 0), Front, row.right));
         // Whatever was held, the frame ends unlit and textured, and the keys stay as they were.
         EXPECT_FALSE(glIsEnabled(GL_LIGHTING));
         EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
@@ -312,7 +314,7 @@ TEST_F(SceneTest, EveryFaceSeenHeadOnIsLitFromTheViewer)
         float spin[3]; // turns the face towards +z
     };
     const Row rows[] = {
-        {&Front, {0, 0, 0}},   {&Back, {0, 180, 0}}, {&Top, {90, 0, 0}},
+        {&Front, {0, 0, 0}},    {&Back, {0, 180, 0}},  {&Top, {90, 0, 0}},
         {&Bottom, {-90, 0, 0}}, {&Right, {0, -90, 0}}, {&Left, {0, 90, 0}},
     };
     Matrix4 viewProjection = Projection() * StartView();
@@ -363,8 +365,8 @@ TEST_F(SceneTest, FrameEndsWithTheRightCubesTransformAndTheStateBetweenFrames)
     SpinAngles[2] = 60.0f;
     RenderFrame();
 
-    EXPECT_TRUE(MatricesNear(ReadMatrix(GL_MODELVIEW_MATRIX), StartView() * CubeModel(2, 30, 45, 60),
-                             1e-5));
+    EXPECT_TRUE(MatricesNear(ReadMatrix(GL_MODELVIEW_MATRIX),
+                             StartView() * CubeModel(2, 30, 45, 60), 1e-5));
     GLint value = 0;
     glGetIntegerv(GL_MATRIX_MODE, &value);
     EXPECT_EQ(value, GL_MODELVIEW);
@@ -426,8 +428,8 @@ TEST_F(SceneTest, ReopenedWindowDrawsWithTexturesOfItsOwnContext)
     StartFrame();
     PixelImage pixels = DrawFrame();
     Matrix4 viewProjection = Projection() * StartView();
-    EXPECT_TRUE(FaceShows(pixels, picture, viewProjection * CubeModel(-2, 0, 0, 0), Front,
-                          Textured(1.0)));
+    EXPECT_TRUE(
+        FaceShows(pixels, picture, viewProjection * CubeModel(-2, 0, 0, 0), Front, Textured(1.0)));
     EXPECT_TRUE(FaceShows(pixels, picture, viewProjection * CubeModel(2, 0, 0, 0), Front,
                           Textured(SmoothFaceBrightness)));
 }

@@ -19,7 +19,8 @@
 namespace {
 
 const char ReadFailure[] = "Chyba na\xE8\xEDtania obr\xE1zka.";
-const char SceneFailure[] = "Chyba pri inicializ\xE1" "cii.";
+const char SceneFailure[] = "Chyba pri inicializ\xE1"
+                            "cii.";
 const char FontPath[] = "data/font.bmp";
 const char CubePath[] = "data/textura.bmp";
 
@@ -77,8 +78,7 @@ std::vector<unsigned char> GreyBmp(uint32_t headerBytes)
 }
 
 class TexturesTest : public GlWindowTest
-{
-};
+{};
 
 std::vector<unsigned char> TextureImage(uint32_t name, int* width, int* height)
 {
@@ -103,7 +103,12 @@ void ExpectBox(const MessageBoxRecord& box, const std::string& text, const std::
 
 struct FileContent
 {
-    enum Kind { Real, Missing, Bytes } kind;
+    enum Kind
+    {
+        Real,
+        Missing,
+        Bytes
+    } kind;
     std::vector<unsigned char> bytes;
 };
 const FileContent RealFile = {FileContent::Real, {}};
@@ -138,7 +143,8 @@ TEST_F(TexturesTest, EachUnreadableFileIsReportedAndOnlyGoodSlotsAreFilled)
         {"empty cube file", RealFile, WithBytes({}), "Failed to open DIB file data/textura.bmp.\n"},
         {"version 4 header", RealFile, WithBytes(GreyBmp(108)), "Unknown DIB file format."},
         {"version 5 header", RealFile, WithBytes(GreyBmp(124)), "Unknown DIB file format."},
-        {"OS/2 2.x header of 64 bytes", RealFile, WithBytes(GreyBmp(64)), "Unknown DIB file format."},
+        {"OS/2 2.x header of 64 bytes", RealFile, WithBytes(GreyBmp(64)),
+         "Unknown DIB file format."},
         {"pixels cut short", RealFile, WithBytes(truncated), "Image file conversion error."},
     };
     for (const Row& row : rows) {
@@ -217,10 +223,10 @@ TEST_F(TexturesTest, PalettePictureBecomesAnRgbTexture)
 {
     // Blue, green, red, 0 per entry.
     const std::vector<unsigned char> palette = {
-        0, 0, 255, 0,  // red
-        0, 255, 0, 0,  // green
-        255, 0, 0, 0,  // blue
-        30, 20, 10, 0, // (10, 20, 30)
+        0,   0,   255, 0, // red
+        0,   255, 0,   0, // green
+        255, 0,   0,   0, // blue
+        30,  20,  10,  0, // (10, 20, 30)
     };
     const std::vector<unsigned char> rows = {0, 1, 2, 3, 3, 2, 1, 0}; // bottom row first
     TempCurrentDirectory directory;
@@ -232,12 +238,13 @@ TEST_F(TexturesTest, PalettePictureBecomesAnRgbTexture)
     EXPECT_TRUE(Spy.boxes.empty());
 
     int width = 0, height = 0;
-    std::vector<unsigned char> pixels = TextureImage(TextureTable[CubeTextureSlot], &width, &height);
+    std::vector<unsigned char> pixels =
+        TextureImage(TextureTable[CubeTextureSlot], &width, &height);
     EXPECT_EQ(width, 4);
     EXPECT_EQ(height, 2);
     const std::vector<unsigned char> expected = {
-        255, 0, 0, 0, 255, 0, 0, 0, 255, 10, 20, 30, // texture row 0: the file's bottom row
-        10, 20, 30, 0, 0, 255, 0, 255, 0, 255, 0, 0,
+        255, 0,  0,  0, 255, 0,   0, 0,   255, 10,  20, 30, // texture row 0: the file's bottom row
+        10,  20, 30, 0, 0,   255, 0, 255, 0,   255, 0,  0,
     };
     EXPECT_EQ(pixels, expected);
 }
@@ -245,8 +252,7 @@ TEST_F(TexturesTest, PalettePictureBecomesAnRgbTexture)
 // The boxes come while the new window is up, font first; then the opening tears down and
 // reports the failed scene.
 class TextureOpeningTest : public ShellTest
-{
-};
+{};
 
 TEST_F(TextureOpeningTest, BothFilesMissingFailTheOpeningAfterTwoBoxes)
 {

@@ -183,7 +183,8 @@ std::vector<unsigned char> ReadFileBytes(const std::string& path)
 void WriteFileBytes(const std::string& path, const std::vector<unsigned char>& bytes)
 {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    file.write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
 }
 
 void ShellTest::SetUp()
@@ -244,7 +245,8 @@ TempCurrentDirectory::~TempCurrentDirectory()
     RemoveDirectoryA(path.c_str());
 }
 
-void TempCurrentDirectory::Write(const std::string& relative, const std::vector<unsigned char>& bytes)
+void TempCurrentDirectory::Write(const std::string& relative,
+                                 const std::vector<unsigned char>& bytes)
 {
     WriteFileBytes(path + "\\" + relative, bytes);
     written.push_back(relative);

@@ -90,8 +90,8 @@ LONG WINAPI SpyChangeDisplaySettingsA(DEVMODEA* mode, DWORD flags)
     Record("ChangeDisplaySettingsA");
     Spy.displayModes.push_back(*mode);
     Spy.displayModeSizes.push_back(mode->dmSize);
-    LONG result = Spy.fakeDisplayChange ? Spy.displayChangeResult
-                                        : RealChangeDisplaySettingsA(mode, flags);
+    LONG result =
+        Spy.fakeDisplayChange ? Spy.displayChangeResult : RealChangeDisplaySettingsA(mode, flags);
     Spy.displayChangeResults.push_back(result);
     return result;
 }
@@ -121,8 +121,8 @@ HWND WINAPI SpyCreateWindowExA(DWORD extendedStyle, LPCSTR className, LPCSTR tit
     Spy.windowExtendedStyles.push_back(extendedStyle);
     HWND window = nullptr;
     if (!FailsNow(Spy.failCreateWindow))
-        window = RealCreateWindowExA(extendedStyle, className, title, style, x, y, width,
-                                     height, parent, menu, instance, parameter);
+        window = RealCreateWindowExA(extendedStyle, className, title, style, x, y, width, height,
+                                     parent, menu, instance, parameter);
     Spy.windowsCreated.push_back(window);
     return window;
 }
@@ -235,7 +235,8 @@ void InstallPlatformSpy()
 {
     Spy = PlatformSpyState();
     Patch(RealMessageBoxA, "user32.dll", "MessageBoxA", &SpyMessageBoxA);
-    Patch(RealChangeDisplaySettingsA, "user32.dll", "ChangeDisplaySettingsA", &SpyChangeDisplaySettingsA);
+    Patch(RealChangeDisplaySettingsA, "user32.dll", "ChangeDisplaySettingsA",
+          &SpyChangeDisplaySettingsA);
     Patch(RealRegisterClassExA, "user32.dll", "RegisterClassExA", &SpyRegisterClassExA);
     Patch(RealUnregisterClassA, "user32.dll", "UnregisterClassA", &SpyUnregisterClassA);
     Patch(RealCreateWindowExA, "user32.dll", "CreateWindowExA", &SpyCreateWindowExA);

@@ -51,8 +51,8 @@ struct PlatformSpyState
     int failChoosePixelFormat = 0;
     int failSetPixelFormat = 0;
     int failCreateContext = 0;
-    int failMakeCurrent = 0;        // selecting a context
-    int failReleaseCurrent = 0;     // wglMakeCurrent(null, null)
+    int failMakeCurrent = 0;    // selecting a context
+    int failReleaseCurrent = 0; // wglMakeCurrent(null, null)
     int failDeleteContext = 0;
     int failReleaseDC = 0;
     int failDestroyWindow = 0;
