@@ -6,7 +6,7 @@
 #include "app/win_main.h"
 #include "app/window_proc.h"
 #include "motion/frame_timer.h"
-#include "motion/camera_math.h"
+#include "motion/screen_geometry.h"
 #include "render/font.h"
 #include "render/render_state.h"
 

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "motion/key_state.h"
+
 static bool Held(const uint8_t* keys, int slot)
 {
     return keys[slot] != 0;

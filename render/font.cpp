@@ -5,8 +5,9 @@
 #include <windows.h>
 #include <GL/gl.h>
 
-#include "app/window_proc.h"
-#include "render/scene.h"
+#include "motion/frame_rate.h"
+#include "motion/key_state.h"
+#include "motion/screen_geometry.h"
 #include "render/textures.h"
 
 uint32_t FontListBase = 0;

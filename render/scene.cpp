@@ -3,9 +3,10 @@
 #include <windows.h>
 #include <GL/gl.h>
 
-#include "app/window_proc.h"
 #include "motion/camera.h"
+#include "motion/frame_rate.h"
 #include "motion/frame_timer.h"
+#include "motion/key_state.h"
 #include "render/cube_geometry.h"
 #include "render/font.h"
 #include "render/textures.h"

@@ -12,6 +12,7 @@
 #include <GL/gl.h>
 
 #include "app/window_proc.h"
+#include "motion/key_state.h"
 #include "render/scene.h"
 #include "tests/support/platform_spy.h"
 

@@ -11,6 +11,7 @@
 
 #include "app/render_window.h"
 #include "app/window_proc.h"
+#include "motion/key_state.h"
 #include "tests/support/platform_spy.h"
 
 namespace {

@@ -11,6 +11,7 @@
 #include <GL/gl.h>
 
 #include "app/render_window.h"
+#include "motion/key_state.h"
 #include "tests/support/import_patch.h"
 #include "tests/support/platform_spy.h"
 

@@ -9,6 +9,8 @@
 #include <GL/gl.h>
 
 #include "app/window_proc.h"
+#include "motion/frame_rate.h"
+#include "motion/key_state.h"
 #include "render/scene.h"
 #include "tests/support/gl_fixture.h"
 #include "tests/support/platform_spy.h"

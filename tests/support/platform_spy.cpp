@@ -9,6 +9,8 @@
 #include "app/win_main.h"
 #include "app/window_proc.h"
 #include "motion/camera.h"
+#include "motion/frame_rate.h"
+#include "motion/key_state.h"
 #include "render/scene.h"
 #include "tests/support/import_patch.h"
 
