@@ -17,6 +17,8 @@ constexpr float CellSpan = 1.0f / FontGridSide; // one cell in texture coordinat
 constexpr int TopRowY = OverlayHeight - GlyphSize;
 constexpr int SetListStride = 128; // glyph set 1 starts half-way down the picture
 constexpr int FirstCharacterCode = 32;
+constexpr int FrameRateColumn = 0; // the top-left corner
+constexpr int FrameRateRow = 0;
 
 struct HelpLine
 {
@@ -108,7 +110,7 @@ static void PrintHelpLine(const HelpLine& line)
 void DrawTextOverlay()
 {
     FormatFrameRate(static_cast<double>(FrameRate), FrameRateText);
-    PrintText(0, 0, FrameRateText, 0); // white: the scene set it before the cubes
+    PrintText(FrameRateColumn, FrameRateRow, FrameRateText, 0); // white: set before the cubes
 
     if (!KeyStateTable[KeySlotHelp])
         return;

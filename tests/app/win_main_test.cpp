@@ -64,7 +64,7 @@ protected:
         Spy.onFrame = [step](int frame) {
             if (frame > LoopCap) {
                 ADD_FAILURE() << "the frame loop did not end";
-                KeyStateTable[VK_ESCAPE] = 1;
+                KeyStateTable[KeySlotEscape] = 1;
                 return;
             }
             step(frame);
@@ -75,7 +75,7 @@ protected:
         Spy.onSwap = [step](int swap) {
             if (swap > LoopCap) {
                 ADD_FAILURE() << "the frame loop did not end";
-                KeyStateTable[VK_ESCAPE] = 1;
+                KeyStateTable[KeySlotEscape] = 1;
                 return;
             }
             step(swap);
@@ -118,7 +118,7 @@ TEST_F(WinMainTest, StartQuestionChoosesTheMode)
         OnFrame([&](int) {
             modeSeen = Fullscreen;
             styleSeen = WindowStyle();
-            KeyStateTable[VK_ESCAPE] = 1;
+            KeyStateTable[KeySlotEscape] = 1;
         });
         EXPECT_EQ(RunWinMain(), 0);
 
@@ -146,7 +146,7 @@ TEST_F(WinMainTest, RealStartBoxAnsweredNoOpensAWindow)
     unsigned char modeSeen = 2;
     OnFrame([&](int) {
         modeSeen = Fullscreen;
-        KeyStateTable[VK_ESCAPE] = 1;
+        KeyStateTable[KeySlotEscape] = 1;
     });
     EXPECT_EQ(RunWinMain(), 0);
 
@@ -167,7 +167,7 @@ TEST_F(WinMainTest, EscDrawsItsFrameButNeverShowsIt)
     Spy.boxAnswers = {IDNO};
     OnFrame([](int frame) {
         if (frame == 3)
-            KeyStateTable[VK_ESCAPE] = 1;
+            KeyStateTable[KeySlotEscape] = 1;
     });
     EXPECT_EQ(RunWinMain(), 0);
 
@@ -262,7 +262,7 @@ TEST_F(WinMainTest, ClickOnTheCloseBoxEndsTheProgram)
         POINT closeBox = {0, 0};
         found = FindCloseBox(&closeBox);
         if (!found) {
-            KeyStateTable[VK_ESCAPE] = 1;
+            KeyStateTable[KeySlotEscape] = 1;
             return;
         }
         SetCursorPos(closeBox.x, closeBox.y);
@@ -274,7 +274,8 @@ TEST_F(WinMainTest, ClickOnTheCloseBoxEndsTheProgram)
     });
     EXPECT_EQ(RunWinMain(), 0);
     ASSERT_TRUE(found);
-    EXPECT_EQ(KeyStateTable[VK_LBUTTON], 0); // a click on the frame is not a button in the table
+    EXPECT_EQ(KeyStateTable[KeySlotLeftButton],
+              0); // a click on the frame is not a button in the table
     EXPECT_TRUE(EndsWith(Spy.calls, WindowedTeardown));
     EXPECT_EQ(Spy.Count("DestroyWindow"), 1);
     EXPECT_LT(Spy.framesDrawn, LoopCap);
@@ -325,7 +326,8 @@ struct LoopSnapshot
 
 LoopSnapshot Snapshot()
 {
-    return {MainWindow, Fullscreen, KeyStateTable[VK_F1], KeyStateTable[KeyW], WindowStyle()};
+    return {MainWindow, Fullscreen, KeyStateTable[KeySlotSwitchMode], KeyStateTable[KeyW],
+            WindowStyle()};
 }
 
 TEST_F(WinMainTest, F1ReopensInTheOtherModeCarryingTheKeys)
@@ -335,13 +337,13 @@ TEST_F(WinMainTest, F1ReopensInTheOtherModeCarryingTheKeys)
     OnFrame([&](int frame) {
         seen.push_back(Snapshot());
         if (frame == 2) {
-            KeyStateTable[VK_F1] = 1;
+            KeyStateTable[KeySlotSwitchMode] = 1;
             KeyStateTable[KeyW] = 1; // held across the switch
         }
         if (frame == 3)
-            KeyStateTable[VK_F1] = 1;
+            KeyStateTable[KeySlotSwitchMode] = 1;
         if (frame == 6)
-            KeyStateTable[VK_ESCAPE] = 1;
+            KeyStateTable[KeySlotEscape] = 1;
     });
     EXPECT_EQ(RunWinMain(), 0);
 
@@ -387,8 +389,8 @@ TEST_F(WinMainTest, EscAndF1InOnePassSwitchThenEnd)
     Spy.boxAnswers = {IDNO};
     OnFrame([](int frame) {
         if (frame == 2) {
-            KeyStateTable[VK_ESCAPE] = 1;
-            KeyStateTable[VK_F1] = 1;
+            KeyStateTable[KeySlotEscape] = 1;
+            KeyStateTable[KeySlotSwitchMode] = 1;
         }
     });
     EXPECT_EQ(RunWinMain(), 0);
@@ -428,7 +430,7 @@ TEST_F(WinMainTest, FailedReopeningEndsWithoutAnotherTeardown)
         Spy.boxAnswers = {IDNO};
         OnFrame([&](int frame) {
             if (frame == 2) {
-                KeyStateTable[VK_F1] = 1;
+                KeyStateTable[KeySlotSwitchMode] = 1;
                 row.breakOpening();
             }
         });
@@ -473,9 +475,9 @@ TEST_F(WinMainTest, F1AfterAWindowFallbackAsksForFullScreenAgain)
     OnFrame([&](int frame) {
         modes.push_back(Fullscreen);
         if (frame == 1)
-            KeyStateTable[VK_F1] = 1;
+            KeyStateTable[KeySlotSwitchMode] = 1;
         if (frame == 2)
-            KeyStateTable[VK_ESCAPE] = 1;
+            KeyStateTable[KeySlotEscape] = 1;
     });
     EXPECT_EQ(RunWinMain(), 0);
 

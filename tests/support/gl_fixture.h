@@ -14,6 +14,12 @@
 // spy answering every box, and the test reads back pixels and matrices. Expected values
 // are worked out here from first principles, never by the program's code.
 
+// The perspective projection the program must ask for, spelled here rather than read from
+// its code: a 45 degree view from 0.1 (the float 0.1, widened as passed) to 100.
+constexpr double ExpectedFieldOfView = 45.0;
+constexpr double NearPlaneAsPassed = 0.10000000149011612;
+constexpr double ExpectedFarPlane = 100.0;
+
 // A 4 x 4 matrix stored column by column, as OpenGL keeps it.
 struct Matrix4
 {
