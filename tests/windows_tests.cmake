@@ -18,6 +18,7 @@ add_library(velmora_test_support STATIC
   support/import_patch.cpp
   support/platform_spy.cpp
   support/gl_fixture.cpp
+  support/shell_fixture.cpp
 )
 target_link_libraries(velmora_test_support PUBLIC velmora_shell gtest)
 velmora_target_options(velmora_test_support)
@@ -66,7 +67,10 @@ function(velmora_wine_test name)
 endfunction()
 
 velmora_wine_test(shell_tests PREFIX shell.
-  SOURCES app/render_window_test.cpp app/win_main_test.cpp app/window_proc_test.cpp)
+  SOURCES
+    app/render_window_test.cpp
+    app/win_main_test.cpp
+    app/window_proc_test.cpp)
 
 # Render state, scene, textures and camera on a real window and context.
 velmora_wine_test(render_tests PREFIX render.

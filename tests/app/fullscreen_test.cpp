@@ -17,22 +17,17 @@
 #include "motion/screen_geometry.h"
 #include "render/scene.h"
 #include "tests/support/platform_spy.h"
+#include "tests/support/shell_fixture.h"
 
 namespace {
 
-class FullscreenTest : public ::testing::Test
+class FullscreenTest : public ShellTest
 {
 protected:
     void SetUp() override
     {
-        ResetShellState();
-        InstallPlatformSpy();
+        ShellTest::SetUp();
         Spy.fakeDisplayChange = false;
-    }
-    void TearDown() override
-    {
-        ReleaseShellLeftovers();
-        RemovePlatformSpy();
     }
 };
 

@@ -16,6 +16,7 @@
 #include "motion/screen_geometry.h"
 #include "tests/support/import_patch.h"
 #include "tests/support/platform_spy.h"
+#include "tests/support/shell_fixture.h"
 
 namespace {
 
@@ -30,28 +31,8 @@ constexpr DWORD Clipping = WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
 // Spelled here on purpose: the display-mode record without its later panning fields.
 constexpr WORD ShortDisplayModeSize = 148;
 
-class RenderWindowTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        ResetShellState();
-        InstallPlatformSpy();
-    }
-    void TearDown() override
-    {
-        ReleaseShellLeftovers();
-        RemovePlatformSpy();
-    }
-
-    // A fresh start between the rows of a table: nothing held, nothing recorded.
-    void StartRow()
-    {
-        ReleaseShellLeftovers();
-        ResetShellState();
-        Spy = PlatformSpyState();
-    }
-};
+class RenderWindowTest : public ShellTest
+{};
 
 bool ClassRegistered()
 {

@@ -13,6 +13,7 @@
 #include "app/window_proc.h"
 #include "motion/key_state.h"
 #include "tests/support/platform_spy.h"
+#include "tests/support/shell_fixture.h"
 
 namespace {
 
@@ -35,26 +36,19 @@ DWORD WindowStyle()
     return static_cast<DWORD>(GetWindowLongPtrA(MainWindow, GWL_STYLE));
 }
 
-class WinMainTest : public ::testing::Test
+// Every test's frame loop is guarded: one that runs past LoopCap frames or swaps is ended.
+class WinMainTest : public ShellTest
 {
 protected:
     void SetUp() override
     {
-        ResetShellState();
-        InstallPlatformSpy();
+        ShellTest::SetUp();
         GuardLoop();
-    }
-    void TearDown() override
-    {
-        ReleaseShellLeftovers();
-        RemovePlatformSpy();
     }
 
     void StartRow()
     {
-        ReleaseShellLeftovers();
-        ResetShellState();
-        Spy = PlatformSpyState();
+        ShellTest::StartRow();
         GuardLoop();
     }
 

@@ -16,6 +16,7 @@
 #include "motion/screen_geometry.h"
 #include "tests/support/import_patch.h"
 #include "tests/support/platform_spy.h"
+#include "tests/support/shell_fixture.h"
 
 namespace {
 
@@ -23,20 +24,13 @@ constexpr int KeyA = 'A'; // virtual-key codes of letters are their capitals
 constexpr int KeyW = 'W';
 
 // Each test has a real render window, so that size messages reach a current context.
-class WindowProcTest : public ::testing::Test
+class WindowProcTest : public GlWindowTest
 {
 protected:
     void SetUp() override
     {
-        ResetShellState();
-        InstallPlatformSpy();
-        ASSERT_EQ(OpenRenderWindow(WindowTitle, WindowWidth, WindowHeight, WindowBits, 0), 1);
+        GlWindowTest::SetUp();
         PumpMessages();
-    }
-    void TearDown() override
-    {
-        ReleaseShellLeftovers();
-        RemovePlatformSpy();
     }
 
     // Dispatches what is waiting, as the frame loop does; returns the quit code if a quit

@@ -22,6 +22,7 @@
 #include "render/scene.h"
 #include "render/textures.h"
 #include "tests/support/platform_spy.h"
+#include "tests/support/shell_fixture.h"
 
 namespace {
 
@@ -276,18 +277,17 @@ std::string ReadGlyphRow(const Screen& screen, ExpectedPicture picture, const Fo
 }
 
 // An 800 x 600 render window opened by the program itself, with every box answered.
-class font : public ::testing::Test
+class font : public GlWindowTest
 {
 protected:
     FontPicture picture;
 
     void SetUp() override
     {
-        ResetShellState();
-        InstallPlatformSpy();
+        GlWindowTest::SetUp();
+        if (HasFatalFailure())
+            return;
         ASSERT_TRUE(picture.Read(TextureFileNames[FontTextureSlot]));
-        ASSERT_EQ(OpenRenderWindow(WindowTitle, WindowWidth, WindowHeight, WindowBits, 0), 1);
-        ASSERT_TRUE(Spy.boxes.empty()) << Spy.boxes[0].text;
         RECT client;
         GetClientRect(MainWindow, &client);
         ASSERT_EQ(client.right, WindowWidth);
@@ -296,12 +296,6 @@ protected:
         GLint redBits = 0;
         glGetIntegerv(GL_RED_BITS, &redBits);
         ASSERT_EQ(redBits, 8);
-    }
-
-    void TearDown() override
-    {
-        ReleaseShellLeftovers();
-        RemovePlatformSpy();
     }
 };
 

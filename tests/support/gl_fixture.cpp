@@ -188,26 +188,6 @@ void WriteFileBytes(const std::string& path, const std::vector<unsigned char>& b
                static_cast<std::streamsize>(bytes.size()));
 }
 
-void ShellTest::SetUp()
-{
-    ResetShellState();
-    InstallPlatformSpy();
-}
-
-void ShellTest::TearDown()
-{
-    ReleaseShellLeftovers();
-    RemovePlatformSpy();
-}
-
-void GlWindowTest::SetUp()
-{
-    ShellTest::SetUp();
-    ASSERT_EQ(OpenRenderWindow(WindowTitle, WindowWidth, WindowHeight, WindowBits, 0), 1);
-    ASSERT_TRUE(Spy.boxes.empty()) << Spy.boxes[0].text;
-    ASSERT_EQ(wglGetCurrentContext(), RenderContext);
-}
-
 FreshContext::FreshContext()
 {
     previous = wglGetCurrentContext();

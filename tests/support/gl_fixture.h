@@ -9,6 +9,8 @@
 #include <windows.h>
 #include <GL/gl.h>
 
+#include "tests/support/shell_fixture.h"
+
 // Tests of the render modules on a real window and rendering context under Wine: the
 // program's own OpenRenderWindow opens it (windowed, 800 x 600 client) with the platform
 // spy answering every box, and the test reads back pixels and matrices. Expected values
@@ -79,22 +81,6 @@ Picture DecodePictureFile(const std::string& path);
 
 std::vector<unsigned char> ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::vector<unsigned char>& bytes);
-
-// The program-wide shell state at its start values and the platform spy in place; whatever
-// a test leaves open is released at the end.
-class ShellTest : public ::testing::Test
-{
-protected:
-    void SetUp() override;
-    void TearDown() override;
-};
-
-// A windowed render window opened by the program itself, its context current.
-class GlWindowTest : public ShellTest
-{
-protected:
-    void SetUp() override;
-};
 
 // A new rendering context on the render window's device context, current while this lives:
 // it starts with OpenGL's initial state, untouched by the opening.
