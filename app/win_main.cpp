@@ -8,6 +8,11 @@
 
 HINSTANCE InstanceHandle = nullptr;
 
+void ResetEntryState()
+{
+    InstanceHandle = nullptr;
+}
+
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 {
     InstanceHandle = instance;

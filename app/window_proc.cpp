@@ -1,5 +1,7 @@
 #include "app/window_proc.h"
 
+#include <cstring>
+
 #include "motion/key_state.h"
 #include "render/render_state.h"
 
@@ -14,6 +16,12 @@ static_assert(KeySlotLeft == VK_LEFT && KeySlotUp == VK_UP && KeySlotRight == VK
                   KeySlotDown == VK_DOWN,
               "arrow slots");
 unsigned char WindowActive = 1;
+
+void ResetInputState()
+{
+    std::memset(KeyStateTable, 0, sizeof KeyStateTable);
+    WindowActive = 1;
+}
 
 static void SetKeySlot(WPARAM key, uint8_t down)
 {

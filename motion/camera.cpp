@@ -9,6 +9,12 @@
 CameraRecord CameraState = CameraStart;
 POINT CursorPoint = {0, 0};
 
+void ResetCameraState()
+{
+    CameraState = CameraStart;
+    CursorPoint = {0, 0};
+}
+
 void UpdateCamera()
 {
     glLoadIdentity();

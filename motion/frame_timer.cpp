@@ -4,6 +4,11 @@
 
 FrameTimerRecord FrameTimer;
 
+void ResetFrameTimerState()
+{
+    FrameTimer = FrameTimerRecord{};
+}
+
 void FrameTimerInit(FrameTimerRecord* timer)
 {
     *timer = FrameTimerRecord{};

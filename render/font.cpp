@@ -13,6 +13,12 @@
 uint32_t FontListBase = 0;
 char FrameRateText[FrameRateTextSize] = {};
 
+void ResetFontState()
+{
+    FontListBase = 0;
+    std::memset(FrameRateText, 0, sizeof FrameRateText);
+}
+
 constexpr float CellSpan = 1.0f / FontGridSide; // one cell in texture coordinates
 constexpr int TopRowY = OverlayHeight - GlyphSize;
 constexpr int SetListStride = 128; // glyph set 1 starts half-way down the picture

@@ -14,6 +14,13 @@
 float SpinAngles[3] = {};
 float FrameRate = 0.0f;
 
+void ResetSceneState()
+{
+    for (float& angle : SpinAngles)
+        angle = 0.0f;
+    FrameRate = 0.0f;
+}
+
 constexpr float CubeOffsetX = 2.0f; // the left cube at -2, the right one at +2
 
 static void RotateBySpin()

@@ -68,6 +68,7 @@ endfunction()
 
 velmora_wine_test(shell_tests PREFIX shell.
   SOURCES
+    app/program_state_test.cpp
     app/render_window_test.cpp
     app/win_main_test.cpp
     app/window_proc_test.cpp)
