@@ -125,15 +125,21 @@ TEST_F(WindowProcTest, KeyCodesOf256AndAboveAreIgnored)
     std::vector<unsigned char> beyond = snapshotAfter();
     unsigned char active = WindowActive;
 
+    // Checked after each message: a key-up of the same code would hide a stray key-down write.
+    auto expectUntouched = [&](const char* message, WPARAM code) {
+        EXPECT_EQ(TableCopy(), table) << message << " " << code;
+        EXPECT_EQ(WindowActive, active) << message << " " << code;
+        EXPECT_TRUE(snapshotAfter() == beyond)
+            << "memory after the key table changed at the " << message << " " << code;
+    };
     for (WPARAM code : {WPARAM(KeyStateTableSize), WPARAM(KeyStateTableSize + KeyA),
                         WPARAM(KeyStateTableSize + 'B'), WPARAM(2 * KeyStateTableSize - 1),
                         WPARAM(0x10000 + KeySlotEscape), ~WPARAM(0)}) {
         EXPECT_EQ(MainWindowProc(MainWindow, WM_KEYDOWN, code, 1), 0) << code;
+        expectUntouched("key-down", code);
         EXPECT_EQ(MainWindowProc(MainWindow, WM_KEYUP, code, 0xC0000001), 0) << code;
+        expectUntouched("key-up", code);
     }
-    EXPECT_EQ(TableCopy(), table);
-    EXPECT_EQ(WindowActive, active);
-    EXPECT_TRUE(snapshotAfter() == beyond) << "memory after the key table changed";
 }
 
 TEST_F(WindowProcTest, MouseButtonsUseSlotsOneAndTwo)
