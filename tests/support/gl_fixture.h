@@ -100,7 +100,8 @@ private:
 };
 
 // An empty temporary directory with a data/ directory in it, the process's current
-// directory while this lives; removed with what the test wrote into it.
+// directory while this lives; removed with what the test wrote into it. A name already
+// taken is never reused, and what cannot be removed at the end fails the test.
 class TempCurrentDirectory
 {
 public:
@@ -120,5 +121,6 @@ private:
     std::string previous;
     std::string path;
     std::vector<std::string> written;
+    bool made = false; // the directory was created by this object
     bool entered = false;
 };
