@@ -14,13 +14,6 @@ struct CameraRecord
 
 constexpr CameraRecord CameraStart = {0.0f, 0.0f, 0.0f, 0.0f, 7.0f};
 
-constexpr float FlightSpeed = 25.0f;    // units per second
-constexpr float SlowFlightSpeed = 5.0f; // units per second, while Shift is held
-constexpr float DegreesToRadians = 0.017453292f;
-constexpr float MouseTurnPerPixel = 0.1f; // degrees per pixel of cursor offset
-constexpr float KeyTurnPerFrame = 1.0f;   // degrees
-constexpr float PitchLimit = 90.0f;       // degrees, either way
-
 // One frame of camera motion: reset, move along the line of sight by the step that
 // frameRate gives, then turn by the keys or by the cursor offset from the centre.
 // keys is the key table (motion/key_state.h); the caller clears the R slot afterwards.

@@ -13,6 +13,9 @@
 uint32_t FontListBase = 0;
 char FrameRateText[FrameRateTextSize] = {};
 
+constexpr int FontGridSide = 16; // cells per row and per column of the picture
+constexpr int GlyphSize = 16;    // overlay units per glyph square
+constexpr int GlyphAdvance = 11; // pen advance: neighbouring squares overlap by 5
 void ResetFontState()
 {
     FontListBase = 0;

@@ -11,9 +11,6 @@ extern uint32_t FontListBase;
 extern char FrameRateText[FrameRateTextSize];
 
 constexpr int FontCellCount = 256;
-constexpr int FontGridSide = 16; // cells per row and per column of the picture
-constexpr int GlyphSize = 16;    // overlay units per glyph square
-constexpr int GlyphAdvance = 11; // pen advance: neighbouring squares overlap by 5
 
 // Puts FontListBase and FrameRateText back to their start values.
 void ResetFontState();

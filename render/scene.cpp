@@ -14,6 +14,7 @@
 float SpinAngles[3] = {};
 float FrameRate = 0.0f;
 
+constexpr float SpinStep[3] = {0.1f, 0.2f, 0.25f};
 void ResetSceneState()
 {
     for (float& angle : SpinAngles)
