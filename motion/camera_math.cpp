@@ -11,6 +11,7 @@ constexpr float DegreesToRadians = 0.017453292f;
 constexpr float MouseTurnPerPixel = 0.1f; // degrees per pixel of cursor offset
 constexpr float KeyTurnPerFrame = 1.0f;   // degrees
 constexpr float PitchLimit = 90.0f;       // degrees, either way
+
 static bool Held(const uint8_t* keys, int slot)
 {
     return keys[slot] != 0;

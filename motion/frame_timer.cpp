@@ -5,6 +5,7 @@
 // The millisecond clock's fixed tick, used when there is no performance counter.
 constexpr int64_t MillisecondTicksPerSecond = 1000;
 constexpr float SecondsPerMillisecond = 0.001f;
+
 FrameTimerRecord FrameTimer;
 
 void ResetFrameTimerState()

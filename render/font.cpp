@@ -13,15 +13,15 @@
 uint32_t FontListBase = 0;
 char FrameRateText[FrameRateTextSize] = {};
 
-constexpr int FontGridSide = 16; // cells per row and per column of the picture
-constexpr int GlyphSize = 16;    // overlay units per glyph square
-constexpr int GlyphAdvance = 11; // pen advance: neighbouring squares overlap by 5
 void ResetFontState()
 {
     FontListBase = 0;
     std::memset(FrameRateText, 0, sizeof FrameRateText);
 }
 
+constexpr int FontGridSide = 16;                // cells per row and per column of the picture
+constexpr int GlyphSize = 16;                   // overlay units per glyph square
+constexpr int GlyphAdvance = 11;                // pen advance: neighbouring squares overlap by 5
 constexpr float CellSpan = 1.0f / FontGridSide; // one cell in texture coordinates
 constexpr int TopRowY = OverlayHeight - GlyphSize;
 constexpr int SetListStride = 128; // glyph set 1 starts half-way down the picture

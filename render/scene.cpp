@@ -14,7 +14,6 @@
 float SpinAngles[3] = {};
 float FrameRate = 0.0f;
 
-constexpr float SpinStep[3] = {0.1f, 0.2f, 0.25f};
 void ResetSceneState()
 {
     for (float& angle : SpinAngles)
@@ -22,7 +21,8 @@ void ResetSceneState()
     FrameRate = 0.0f;
 }
 
-constexpr float CubeOffsetX = 2.0f; // the left cube at -2, the right one at +2
+constexpr float SpinStep[3] = {0.1f, 0.2f, 0.25f}; // degrees per frame about x, y and z
+constexpr float CubeOffsetX = 2.0f;                // the left cube at -2, the right one at +2
 
 static void RotateBySpin()
 {
