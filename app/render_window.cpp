@@ -6,7 +6,7 @@
 #include "app/win_main.h"
 #include "app/window_proc.h"
 #include "motion/frame_timer.h"
-#include "motion/camera_math.h"
+#include "motion/screen_geometry.h"
 #include "render/font.h"
 #include "render/render_state.h"
 
@@ -17,7 +17,7 @@ unsigned char Fullscreen = 1;
 
 // The first four fields are fixed; colour and depth bits are filled on the first opening.
 // clang-format off
-PIXELFORMATDESCRIPTOR PixelFormatTemplate = {
+static const PIXELFORMATDESCRIPTOR PixelFormatStart = {
     40,                                                          // nSize
     1,                                                           // nVersion
     PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER, // dwFlags
@@ -33,10 +33,17 @@ PIXELFORMATDESCRIPTOR PixelFormatTemplate = {
     0, 0, 0,                                                     // layer, visible, damage masks
 };
 // clang-format on
+PIXELFORMATDESCRIPTOR PixelFormatTemplate = PixelFormatStart;
 static_assert(sizeof(PIXELFORMATDESCRIPTOR) == 40, "the pixel format record is 40 bytes");
 static_assert(DisplayModeRecordSize <= sizeof(DEVMODEA), "the display-mode record is larger");
 
 constexpr BYTE DepthBufferBits = 16;
+
+void ResetRenderWindowState()
+{
+    Fullscreen = 1;
+    PixelFormatTemplate = PixelFormatStart;
+}
 
 static const char WindowSetupCaption[] = "ERROR";
 static const char DisplayModeCaption[] = "Chyba pri inicializacii grafickeho rezimu";

@@ -18,6 +18,10 @@ constexpr char WindowClassName[] = "OpenGL";
 // panning fields that later headers added).
 constexpr WORD DisplayModeRecordSize = 148;
 
+// Puts Fullscreen and PixelFormatTemplate back to their start values, so that the next
+// opening counts as the first. The handles are left to CloseRenderWindow.
+void ResetRenderWindowState();
+
 // Registers the class, switches the display mode if asked, creates the window, its pixel
 // format and rendering context, and prepares the scene. Returns 1 when ready, 0 after the
 // user was told why (and everything made on the way was released).

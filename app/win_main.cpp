@@ -2,9 +2,16 @@
 
 #include "app/render_window.h"
 #include "app/window_proc.h"
+#include "motion/key_state.h"
+#include "motion/screen_geometry.h"
 #include "render/scene.h"
 
 HINSTANCE InstanceHandle = nullptr;
+
+void ResetEntryState()
+{
+    InstanceHandle = nullptr;
+}
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 {
@@ -31,13 +38,13 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
         // The loop never waits: with the queue empty it draws and shows the next frame.
         if (WindowActive)
             RenderFrame();
-        if (KeyStateTable[VK_ESCAPE])
+        if (KeyStateTable[KeySlotEscape])
             ending = true; // the frame of this pass is never shown
         else
             SwapBuffers(DeviceContext);
 
-        if (KeyStateTable[VK_F1]) {
-            KeyStateTable[VK_F1] = 0;
+        if (KeyStateTable[KeySlotSwitchMode]) {
+            KeyStateTable[KeySlotSwitchMode] = 0;
             CloseRenderWindow();
             Fullscreen = Fullscreen ? 0 : 1;
             if (!OpenRenderWindow(WindowTitle, WindowWidth, WindowHeight, WindowBits, Fullscreen))

@@ -1,9 +1,27 @@
 #include "app/window_proc.h"
 
+#include <cstring>
+
+#include "motion/key_state.h"
 #include "render/render_state.h"
 
-uint8_t KeyStateTable[256] = {};
+uint8_t KeyStateTable[KeyStateTableSize] = {};
+
+// The slots are the platform's virtual-key codes.
+static_assert(KeySlotLeftButton == VK_LBUTTON && KeySlotRightButton == VK_RBUTTON, "mouse slots");
+static_assert(KeySlotEscape == VK_ESCAPE && KeySlotSwitchMode == VK_F1, "frame loop slots");
+static_assert(KeySlotShift == VK_SHIFT && KeySlotPageUp == VK_PRIOR && KeySlotPageDown == VK_NEXT,
+              "camera slots");
+static_assert(KeySlotLeft == VK_LEFT && KeySlotUp == VK_UP && KeySlotRight == VK_RIGHT &&
+                  KeySlotDown == VK_DOWN,
+              "arrow slots");
 unsigned char WindowActive = 1;
+
+void ResetInputState()
+{
+    std::memset(KeyStateTable, 0, sizeof KeyStateTable);
+    WindowActive = 1;
+}
 
 static void SetKeySlot(WPARAM key, uint8_t down)
 {
@@ -33,16 +51,16 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         SetKeySlot(wParam, 0);
         return 0;
     case WM_LBUTTONDOWN:
-        KeyStateTable[VK_LBUTTON] = 1;
+        KeyStateTable[KeySlotLeftButton] = 1;
         return 0;
     case WM_LBUTTONUP:
-        KeyStateTable[VK_LBUTTON] = 0;
+        KeyStateTable[KeySlotLeftButton] = 0;
         return 0;
     case WM_RBUTTONDOWN:
-        KeyStateTable[VK_RBUTTON] = 1;
+        KeyStateTable[KeySlotRightButton] = 1;
         return 0;
     case WM_RBUTTONUP:
-        KeyStateTable[VK_RBUTTON] = 0;
+        KeyStateTable[KeySlotRightButton] = 0;
         return 0;
     default:
         return DefWindowProcA(window, message, wParam, lParam);

@@ -2,11 +2,18 @@
 
 #include <GL/gl.h>
 
-#include "app/window_proc.h"
-#include "render/scene.h"
+#include "motion/frame_rate.h"
+#include "motion/key_state.h"
+#include "motion/screen_geometry.h"
 
 CameraRecord CameraState = CameraStart;
 POINT CursorPoint = {0, 0};
+
+void ResetCameraState()
+{
+    CameraState = CameraStart;
+    CursorPoint = {0, 0};
+}
 
 void UpdateCamera()
 {

@@ -3,6 +3,15 @@
 #include <cmath>
 #include <limits>
 
+#include "motion/key_state.h"
+
+constexpr float FlightSpeed = 25.0f;    // units per second
+constexpr float SlowFlightSpeed = 5.0f; // units per second, while Shift is held
+constexpr float DegreesToRadians = 0.017453292f;
+constexpr float MouseTurnPerPixel = 0.1f; // degrees per pixel of cursor offset
+constexpr float KeyTurnPerFrame = 1.0f;   // degrees
+constexpr float PitchLimit = 90.0f;       // degrees, either way
+
 static bool Held(const uint8_t* keys, int slot)
 {
     return keys[slot] != 0;

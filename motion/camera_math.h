@@ -12,32 +12,11 @@ struct CameraRecord
     float PositionZ;
 };
 
-// Key slots (Windows virtual-key codes) that the camera reads.
-constexpr int KeySlotLeftButton = 0x01;
-constexpr int KeySlotRightButton = 0x02;
-constexpr int KeySlotShift = 0x10;
-constexpr int KeySlotPageUp = 0x21;
-constexpr int KeySlotPageDown = 0x22;
-constexpr int KeySlotLeft = 0x25;
-constexpr int KeySlotUp = 0x26;
-constexpr int KeySlotRight = 0x27;
-constexpr int KeySlotDown = 0x28;
-constexpr int KeySlotReset = 0x52; // R
-
 constexpr CameraRecord CameraStart = {0.0f, 0.0f, 0.0f, 0.0f, 7.0f};
-constexpr int CursorCentreX = 400;
-constexpr int CursorCentreY = 300;
-
-constexpr float FlightSpeed = 25.0f;    // units per second
-constexpr float SlowFlightSpeed = 5.0f; // units per second, while Shift is held
-constexpr float DegreesToRadians = 0.017453292f;
-constexpr float MouseTurnPerPixel = 0.1f; // degrees per pixel of cursor offset
-constexpr float KeyTurnPerFrame = 1.0f;   // degrees
-constexpr float PitchLimit = 90.0f;       // degrees, either way
 
 // One frame of camera motion: reset, move along the line of sight by the step that
 // frameRate gives, then turn by the keys or by the cursor offset from the centre.
-// keys is the 256-slot key table; the caller clears the R slot afterwards.
+// keys is the key table (motion/key_state.h); the caller clears the R slot afterwards.
 // The step is the speed divided by frameRate; on a frame whose rate is not a finite
 // positive number (0 before the first timed frame, infinite after a frame measured as
 // taking no time) the camera does not move, but it still turns.

@@ -2,7 +2,16 @@
 
 #include "motion/timer_clock.h"
 
+// The millisecond clock's fixed tick, used when there is no performance counter.
+constexpr int64_t MillisecondTicksPerSecond = 1000;
+constexpr float SecondsPerMillisecond = 0.001f;
+
 FrameTimerRecord FrameTimer;
+
+void ResetFrameTimerState()
+{
+    FrameTimer = FrameTimerRecord{};
+}
 
 void FrameTimerInit(FrameTimerRecord* timer)
 {

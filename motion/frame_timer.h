@@ -13,13 +13,12 @@ struct FrameTimerRecord
     int64_t CounterStart;      // performance counter at the last start (counter source only)
 };
 
-// The millisecond clock's fixed tick, used when there is no performance counter.
-constexpr int64_t MillisecondTicksPerSecond = 1000;
-constexpr float SecondsPerMillisecond = 0.001f;
-
 // The program's one timer: initialised at every opening of the render window, read and
 // restarted once per frame.
 extern FrameTimerRecord FrameTimer;
+
+// Puts FrameTimer back to its start value, as before the first opening.
+void ResetFrameTimerState();
 
 // Clears the record, chooses the source and takes the start reading.
 void FrameTimerInit(FrameTimerRecord* timer);

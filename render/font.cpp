@@ -5,17 +5,29 @@
 #include <windows.h>
 #include <GL/gl.h>
 
-#include "app/window_proc.h"
-#include "render/scene.h"
+#include "motion/frame_rate.h"
+#include "motion/key_state.h"
+#include "motion/screen_geometry.h"
 #include "render/textures.h"
 
 uint32_t FontListBase = 0;
 char FrameRateText[FrameRateTextSize] = {};
 
+void ResetFontState()
+{
+    FontListBase = 0;
+    std::memset(FrameRateText, 0, sizeof FrameRateText);
+}
+
+constexpr int FontGridSide = 16;                // cells per row and per column of the picture
+constexpr int GlyphSize = 16;                   // overlay units per glyph square
+constexpr int GlyphAdvance = 11;                // pen advance: neighbouring squares overlap by 5
 constexpr float CellSpan = 1.0f / FontGridSide; // one cell in texture coordinates
 constexpr int TopRowY = OverlayHeight - GlyphSize;
 constexpr int SetListStride = 128; // glyph set 1 starts half-way down the picture
 constexpr int FirstCharacterCode = 32;
+constexpr int FrameRateColumn = 0; // the top-left corner
+constexpr int FrameRateRow = 0;
 
 struct HelpLine
 {
@@ -107,7 +119,7 @@ static void PrintHelpLine(const HelpLine& line)
 void DrawTextOverlay()
 {
     FormatFrameRate(static_cast<double>(FrameRate), FrameRateText);
-    PrintText(0, 0, FrameRateText, 0); // white: the scene set it before the cubes
+    PrintText(FrameRateColumn, FrameRateRow, FrameRateText, 0); // white: set before the cubes
 
     if (!KeyStateTable[KeySlotHelp])
         return;

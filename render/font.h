@@ -11,12 +11,9 @@ extern uint32_t FontListBase;
 extern char FrameRateText[FrameRateTextSize];
 
 constexpr int FontCellCount = 256;
-constexpr int FontGridSide = 16; // cells per row and per column of the picture
-constexpr int GlyphSize = 16;    // overlay units per glyph square
-constexpr int GlyphAdvance = 11; // pen advance: neighbouring squares overlap by 5
-constexpr int OverlayWidth = 800;
-constexpr int OverlayHeight = 600;
-constexpr int KeySlotHelp = 0x48; // H
+
+// Puts FontListBase and FrameRateText back to their start values.
+void ResetFontState();
 
 // Compiles the 256 glyph lists for the current context (the font texture must exist).
 void BuildFontLists();

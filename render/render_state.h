@@ -12,7 +12,3 @@ extern const float LightModelAmbient[4];
 extern const float LightDiffuse[4];
 extern const float LightPosition[4];
 extern const float MaterialAmbientDiffuse[4];
-
-constexpr double FieldOfViewDegrees = 45.0;
-constexpr float NearPlane = 0.1f; // passed to the projection as this float, widened
-constexpr double FarPlane = 100.0;

@@ -3,9 +3,10 @@
 #include <windows.h>
 #include <GL/gl.h>
 
-#include "app/window_proc.h"
 #include "motion/camera.h"
+#include "motion/frame_rate.h"
 #include "motion/frame_timer.h"
+#include "motion/key_state.h"
 #include "render/cube_geometry.h"
 #include "render/font.h"
 #include "render/textures.h"
@@ -13,7 +14,15 @@
 float SpinAngles[3] = {};
 float FrameRate = 0.0f;
 
-constexpr float CubeOffsetX = 2.0f; // the left cube at -2, the right one at +2
+void ResetSceneState()
+{
+    for (float& angle : SpinAngles)
+        angle = 0.0f;
+    FrameRate = 0.0f;
+}
+
+constexpr float SpinStep[3] = {0.1f, 0.2f, 0.25f}; // degrees per frame about x, y and z
+constexpr float CubeOffsetX = 2.0f;                // the left cube at -2, the right one at +2
 
 static void RotateBySpin()
 {

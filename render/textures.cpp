@@ -15,6 +15,12 @@ const char TextureFileNames[TextureCount][20] = {
 
 uint32_t TextureTable[TextureCount] = {};
 
+void ResetTextureState()
+{
+    for (uint32_t& name : TextureTable)
+        name = 0;
+}
+
 constexpr GLint TextureComponents = 3;
 
 ImageRecord* LoadBitmapFile(const char* name)

@@ -14,6 +14,9 @@ extern const char TextureFileNames[TextureCount][20];
 // OpenGL texture names: the font texture, then the cube surface.
 extern uint32_t TextureTable[TextureCount];
 
+// Empties TextureTable, as at start.
+void ResetTextureState();
+
 // Reads both files into new textures of the current context. Each file that fails is
 // reported in its own box; returns 1 only when both textures were made.
 int LoadTextures();

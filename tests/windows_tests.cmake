@@ -18,6 +18,7 @@ add_library(velmora_test_support STATIC
   support/import_patch.cpp
   support/platform_spy.cpp
   support/gl_fixture.cpp
+  support/shell_fixture.cpp
 )
 target_link_libraries(velmora_test_support PUBLIC velmora_shell gtest)
 velmora_target_options(velmora_test_support)
@@ -29,67 +30,63 @@ set_tests_properties(wine_session_start PROPERTIES FIXTURES_SETUP wine_session)
 add_test(NAME wine_session_stop COMMAND ${WINE_EXEC} --stop)
 set_tests_properties(wine_session_stop PROPERTIES FIXTURES_CLEANUP wine_session)
 
-# A test program of the shell. WinMain is compiled in so that tests can call it.
-function(velmora_wine_test name)
-  add_executable(${name} ${ARGN} ${PROJECT_SOURCE_DIR}/app/win_main.cpp)
-  target_link_libraries(${name} PRIVATE velmora_test_support gtest_main)
+# A Windows program of the tests, run under Wine: built alike whatever it measures or tests
+# (options, static runtime), so that two programs differ only in their sources. WINMAIN
+# compiles the program's WinMain in: the modules need the InstanceHandle it defines, and
+# tests call it like the runtime does. GUI makes it a GUI-subsystem program, as velmora.exe is.
+function(velmora_wine_program name)
+  cmake_parse_arguments(PROGRAM "GUI;WINMAIN" "" "SOURCES;LIBRARIES" ${ARGN})
+  set(subsystem)
+  if(PROGRAM_GUI)
+    set(subsystem WIN32)
+  endif()
+  set(sources ${PROGRAM_SOURCES})
+  if(PROGRAM_WINMAIN)
+    list(APPEND sources ${PROJECT_SOURCE_DIR}/app/win_main.cpp)
+  endif()
+  add_executable(${name} ${subsystem} ${sources})
+  target_link_libraries(${name} PRIVATE ${PROGRAM_LIBRARIES})
   velmora_target_options(${name})
   velmora_static_runtime(${name})
   add_dependencies(${name} wine_keeper)
+endfunction()
+
+# A GoogleTest program of the shell on the shared Wine session, one ctest test per test;
+# PREFIX (e.g. "shell.") lets `ctest -R shell` select them.
+function(velmora_wine_test name)
+  cmake_parse_arguments(TEST "" "PREFIX" "SOURCES" ${ARGN})
+  velmora_wine_program(${name} WINMAIN
+    SOURCES ${TEST_SOURCES}
+    LIBRARIES velmora_test_support gtest_main)
   gtest_discover_tests(${name}
+    TEST_PREFIX "${TEST_PREFIX}"
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES FIXTURES_REQUIRED wine_session RESOURCE_LOCK wine_display)
 endfunction()
 
-# The shell's own tests carry the prefix "shell." so that `ctest -R shell` selects them.
-add_executable(shell_tests
-  app/render_window_test.cpp
-  app/win_main_test.cpp
-  app/window_proc_test.cpp
-  ${PROJECT_SOURCE_DIR}/app/win_main.cpp
-)
-target_link_libraries(shell_tests PRIVATE velmora_test_support gtest_main)
-velmora_target_options(shell_tests)
-velmora_static_runtime(shell_tests)
-add_dependencies(shell_tests wine_keeper)
-gtest_discover_tests(shell_tests
-  TEST_PREFIX shell.
-  WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
-  DISCOVERY_MODE PRE_TEST
-  DISCOVERY_TIMEOUT 60
-  PROPERTIES FIXTURES_REQUIRED wine_session RESOURCE_LOCK wine_display)
+velmora_wine_test(shell_tests PREFIX shell.
+  SOURCES
+    app/program_state_test.cpp
+    app/render_window_test.cpp
+    app/win_main_test.cpp
+    app/window_proc_test.cpp)
 
-# Render state, scene, textures and camera on a real window and context, with the prefix
-# "render." so that `ctest -R render` selects them.
-add_executable(render_tests
-  motion/camera_wine_test.cpp
-  render/render_state_wine_test.cpp
-  render/scene_wine_test.cpp
-  render/textures_wine_test.cpp
-  ${PROJECT_SOURCE_DIR}/app/win_main.cpp
-)
-target_link_libraries(render_tests PRIVATE velmora_test_support gtest_main)
-velmora_target_options(render_tests)
-velmora_static_runtime(render_tests)
-add_dependencies(render_tests wine_keeper)
-gtest_discover_tests(render_tests
-  TEST_PREFIX render.
-  WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
-  DISCOVERY_MODE PRE_TEST
-  DISCOVERY_TIMEOUT 60
-  PROPERTIES FIXTURES_REQUIRED wine_session RESOURCE_LOCK wine_display)
-velmora_wine_test(font_tests
-  render/font_wine_test.cpp
-)
+# Render state, scene, textures and camera on a real window and context.
+velmora_wine_test(render_tests PREFIX render.
+  SOURCES
+    motion/camera_wine_test.cpp
+    render/render_state_wine_test.cpp
+    render/scene_wine_test.cpp
+    render/textures_wine_test.cpp)
+velmora_wine_test(font_tests SOURCES render/font_wine_test.cpp)
 
 # A full-screen opening succeeds under Wine only on a screen of exactly 800x600x16, so
 # these run on an X server of their own.
-add_executable(fullscreen_tests app/fullscreen_test.cpp ${PROJECT_SOURCE_DIR}/app/win_main.cpp)
-target_link_libraries(fullscreen_tests PRIVATE velmora_test_support gtest_main)
-velmora_target_options(fullscreen_tests)
-velmora_static_runtime(fullscreen_tests)
+velmora_wine_program(fullscreen_tests WINMAIN
+  SOURCES app/fullscreen_test.cpp
+  LIBRARIES velmora_test_support gtest_main)
 add_test(NAME fullscreen_tests
   COMMAND ${WINE_EXEC} --screen 800x600x16 $<TARGET_FILE:fullscreen_tests>
   WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})

@@ -11,25 +11,23 @@
 #include <windows.h>
 #include <GL/gl.h>
 
+#include "app/win_main.h"
 #include "app/window_proc.h"
+#include "motion/key_state.h"
+#include "motion/screen_geometry.h"
 #include "render/scene.h"
 #include "tests/support/platform_spy.h"
+#include "tests/support/shell_fixture.h"
 
 namespace {
 
-class FullscreenTest : public ::testing::Test
+class FullscreenTest : public ShellTest
 {
 protected:
     void SetUp() override
     {
-        ResetShellState();
-        InstallPlatformSpy();
+        ShellTest::SetUp();
         Spy.fakeDisplayChange = false;
-    }
-    void TearDown() override
-    {
-        ReleaseShellLeftovers();
-        RemovePlatformSpy();
     }
 };
 
@@ -53,29 +51,29 @@ void ExpectCoversTheScreen(HWND window)
     EXPECT_EQ(frame.bottom, GetSystemMetrics(SM_CYSCREEN));
     RECT client;
     GetClientRect(window, &client);
-    EXPECT_EQ(client.right, 800);
-    EXPECT_EQ(client.bottom, 600);
+    EXPECT_EQ(client.right, WindowWidth);
+    EXPECT_EQ(client.bottom, WindowHeight);
 }
 
 TEST_F(FullscreenTest, TheScreenIsTheOneTheModeNeeds)
 {
-    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 800);
-    EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 600);
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), WindowWidth);
+    EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), WindowHeight);
     HDC screen = GetDC(nullptr);
-    EXPECT_EQ(GetDeviceCaps(screen, BITSPIXEL), 16);
+    EXPECT_EQ(GetDeviceCaps(screen, BITSPIXEL), WindowBits);
     ReleaseDC(nullptr, screen);
 }
 
 TEST_F(FullscreenTest, SwitchWithThe148ByteRecordIsGranted)
 {
-    ASSERT_EQ(OpenRenderWindow("Velmora", 800, 600, 16, 1), 1);
+    ASSERT_EQ(OpenRenderWindow(WindowTitle, WindowWidth, WindowHeight, WindowBits, 1), 1);
 
     ASSERT_EQ(Spy.displayModeSizes.size(), 1u);
-    EXPECT_EQ(Spy.displayModeSizes[0], 148u);
+    EXPECT_EQ(Spy.displayModeSizes[0], DisplayModeRecordSize);
     EXPECT_EQ(Spy.displayChangeResults, std::vector<LONG>{DISP_CHANGE_SUCCESSFUL});
     EXPECT_TRUE(Spy.boxes.empty());
     EXPECT_EQ(Fullscreen, 1);
-    ExpectCurrentMode(800, 600, 16);
+    ExpectCurrentMode(WindowWidth, WindowHeight, WindowBits);
 
     LONG_PTR style = GetWindowLongPtrA(MainWindow, GWL_STYLE);
     EXPECT_EQ(style & (WS_POPUP | WS_CAPTION | WS_THICKFRAME), WS_POPUP);
@@ -86,8 +84,8 @@ TEST_F(FullscreenTest, SwitchWithThe148ByteRecordIsGranted)
     // The projection uses the requested size.
     GLint viewport[4] = {};
     glGetIntegerv(GL_VIEWPORT, viewport);
-    EXPECT_EQ(viewport[2], 800);
-    EXPECT_EQ(viewport[3], 600);
+    EXPECT_EQ(viewport[2], WindowWidth);
+    EXPECT_EQ(viewport[3], WindowHeight);
 
     Spy.calls.clear();
     CloseRenderWindow();
@@ -106,30 +104,31 @@ bool Near(const unsigned char* pixel, COLORREF colour)
 
 TEST_F(FullscreenTest, SwappedFrameCoversTheScreen)
 {
-    ASSERT_EQ(OpenRenderWindow("Velmora", 800, 600, 16, 1), 1);
+    ASSERT_EQ(OpenRenderWindow(WindowTitle, WindowWidth, WindowHeight, WindowBits, 1), 1);
     RenderFrame();
-    static unsigned char drawn[600][800][3];
-    glReadPixels(0, 0, 800, 600, GL_RGB, GL_UNSIGNED_BYTE, drawn);
+    static unsigned char drawn[WindowHeight][WindowWidth][3];
+    glReadPixels(0, 0, WindowWidth, WindowHeight, GL_RGB, GL_UNSIGNED_BYTE, drawn);
     SwapBuffers(DeviceContext);
     glFinish();
 
     // Mid height crosses both cubes (x = -2 and 2 at distance 7 under a 45 degree, 4:3
     // view: about x = 193 and 607) with background between and beside them.
-    const unsigned char* leftCube = drawn[300][193];
-    const unsigned char* rightCube = drawn[300][607];
+    const unsigned char* leftCube = drawn[WindowHeight / 2][193];
+    const unsigned char* rightCube = drawn[WindowHeight / 2][607];
     EXPECT_GT(leftCube[0] + leftCube[1] + leftCube[2], 60);
     EXPECT_GT(rightCube[0] + rightCube[1] + rightCube[2], 60);
-    EXPECT_EQ(drawn[300][400][0] + drawn[300][400][1] + drawn[300][400][2], 0);
+    const unsigned char* between = drawn[WindowHeight / 2][WindowWidth / 2];
+    EXPECT_EQ(between[0] + between[1] + between[2], 0);
 
     // The screen shows that frame from its top-left corner on (OpenGL rows count upwards).
     HDC screen = GetDC(nullptr);
     int mismatches = 0;
-    for (int y = 0; y < 600; y += 25) {
-        for (int x = 0; x < 800; x += 25) {
-            COLORREF shown = GetPixel(screen, x, 599 - y);
+    for (int y = 0; y < WindowHeight; y += 25) {
+        for (int x = 0; x < WindowWidth; x += 25) {
+            COLORREF shown = GetPixel(screen, x, WindowHeight - 1 - y);
             if (!Near(drawn[y][x], shown) && ++mismatches <= 5)
-                ADD_FAILURE() << "screen (" << x << ", " << 599 - y << ") shows " << std::hex
-                              << shown;
+                ADD_FAILURE() << "screen (" << x << ", " << WindowHeight - 1 - y << ") shows "
+                              << std::hex << shown;
         }
     }
     ReleaseDC(nullptr, screen);
@@ -154,23 +153,23 @@ TEST_F(FullscreenTest, WinMainYesGoesFullScreenAndF1ToAWindow)
         glGetIntegerv(GL_VIEWPORT, now.viewport);
         seen.push_back(now);
         if (frame == 1)
-            KeyStateTable[VK_F1] = 1;
+            KeyStateTable[KeySlotSwitchMode] = 1;
         if (frame >= 2)
-            KeyStateTable[VK_ESCAPE] = 1;
+            KeyStateTable[KeySlotEscape] = 1;
     };
     char commandLine[] = "";
     EXPECT_EQ(WinMain(GetModuleHandleA(nullptr), nullptr, commandLine, SW_SHOWNORMAL), 0);
 
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[0].style & (WS_POPUP | WS_CAPTION), WS_POPUP);
-    EXPECT_EQ(seen[0].frame.right, 800);
-    EXPECT_EQ(seen[0].frame.bottom, 600);
+    EXPECT_EQ(seen[0].frame.right, WindowWidth);
+    EXPECT_EQ(seen[0].frame.bottom, WindowHeight);
     EXPECT_EQ(seen[1].style & WS_OVERLAPPEDWINDOW, WS_OVERLAPPEDWINDOW);
     EXPECT_EQ(seen[1].frame.left, 0);
     EXPECT_EQ(seen[1].frame.top, 0);
     // A framed window does not fit on this screen, and the platform shrinks it: the
     // projection follows the client area it really got, not the 800 x 600 asked for.
-    EXPECT_LT(seen[1].client.bottom, 600);
+    EXPECT_LT(seen[1].client.bottom, WindowHeight);
     EXPECT_EQ(seen[1].viewport[2], seen[1].client.right);
     EXPECT_EQ(seen[1].viewport[3], seen[1].client.bottom);
     EXPECT_EQ(Spy.displayChangeResults, std::vector<LONG>{DISP_CHANGE_SUCCESSFUL});

@@ -12,8 +12,11 @@
 
 #include "app/win_main.h"
 #include "app/window_proc.h"
+#include "render/textures.h"
+#include "motion/screen_geometry.h"
 #include "tests/support/import_patch.h"
 #include "tests/support/platform_spy.h"
+#include "tests/support/shell_fixture.h"
 
 namespace {
 
@@ -25,29 +28,11 @@ const char ClosingText[] = "Program se uzavrie.";
 constexpr UINT SetupBoxType = MB_OK | MB_ICONWARNING;
 constexpr UINT TeardownBoxType = MB_OK | MB_ICONINFORMATION;
 constexpr DWORD Clipping = WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+// Spelled here on purpose: the display-mode record without its later panning fields.
+constexpr WORD ShortDisplayModeSize = 148;
 
-class RenderWindowTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        ResetShellState();
-        InstallPlatformSpy();
-    }
-    void TearDown() override
-    {
-        ReleaseShellLeftovers();
-        RemovePlatformSpy();
-    }
-
-    // A fresh start between the rows of a table: nothing held, nothing recorded.
-    void StartRow()
-    {
-        ReleaseShellLeftovers();
-        ResetShellState();
-        Spy = PlatformSpyState();
-    }
-};
+class RenderWindowTest : public ShellTest
+{};
 
 bool ClassRegistered()
 {
@@ -122,12 +107,12 @@ TEST_F(RenderWindowTest, FailuresAfterTheWindowReleaseEverythingBeforeTheirBox)
         SCOPED_TRACE(failure.step);
         StartRow();
         // A whole window first: a later failing opening must not release its handles again.
-        ASSERT_EQ(OpenRenderWindow("Velmora", 800, 600, 16, 0), 1);
+        ASSERT_EQ(OpenRenderWindow(WindowTitle, WindowWidth, WindowHeight, WindowBits, 0), 1);
         CloseRenderWindow();
         Spy = PlatformSpyState();
 
         Spy.*failure.fail = 1;
-        EXPECT_EQ(OpenRenderWindow("Velmora", 800, 600, 16, 1), 0);
+        EXPECT_EQ(OpenRenderWindow(WindowTitle, WindowWidth, WindowHeight, WindowBits, 1), 0);
 
         std::vector<std::string> texts = failure.teardownBoxes;
         texts.push_back(failure.text);
@@ -160,14 +145,14 @@ TEST_F(RenderWindowTest, UnreadableFilesAreNamedBeforeTheSceneFailure)
     char previous[MAX_PATH];
     GetCurrentDirectoryA(MAX_PATH, previous);
     ASSERT_TRUE(SetCurrentDirectoryA("tests"));
-    int opened = OpenRenderWindow("Velmora", 800, 600, 16, 0);
+    int opened = OpenRenderWindow(WindowTitle, WindowWidth, WindowHeight, WindowBits, 0);
     SetCurrentDirectoryA(previous);
 
     EXPECT_EQ(opened, 0);
     ASSERT_EQ(Spy.boxes.size(), 3u);
-    ExpectBox(Spy.boxes[0], "Chyba na\xE8\xEDtania obr\xE1zka.", "data/font.bmp",
+    ExpectBox(Spy.boxes[0], "Chyba na\xE8\xEDtania obr\xE1zka.", TextureFileNames[FontTextureSlot],
               MB_OK | MB_ICONERROR);
-    ExpectBox(Spy.boxes[1], "Chyba na\xE8\xEDtania obr\xE1zka.", "data/textura.bmp",
+    ExpectBox(Spy.boxes[1], "Chyba na\xE8\xEDtania obr\xE1zka.", TextureFileNames[CubeTextureSlot],
               MB_OK | MB_ICONERROR);
     ExpectBox(Spy.boxes[2],
               "Chyba pri inicializ\xE1"
@@ -184,7 +169,7 @@ TEST_F(RenderWindowTest, RealFailureBoxOpensAfterTheWindowIsGone)
 {
     Spy.failChoosePixelFormat = 1;
     AnswerRealBoxes({IDOK});
-    EXPECT_EQ(OpenRenderWindow("Velmora", 800, 600, 16, 0), 0);
+    EXPECT_EQ(OpenRenderWindow(WindowTitle, WindowWidth, WindowHeight, WindowBits, 0), 0);
 
     ASSERT_EQ(ShownBoxes.size(), 1u);
     const ShownBoxRecord& box = ShownBoxes[0];
@@ -202,7 +187,8 @@ TEST_F(RenderWindowTest, RefusedClassRegistrationTearsNothingDown)
         SCOPED_TRACE(fullscreen);
         StartRow();
         Spy.failRegisterClass = 1;
-        EXPECT_EQ(OpenRenderWindow("Velmora", 800, 600, 16, static_cast<unsigned char>(fullscreen)),
+        EXPECT_EQ(OpenRenderWindow(WindowTitle, WindowWidth, WindowHeight, WindowBits,
+                                   static_cast<unsigned char>(fullscreen)),
                   0);
         ASSERT_EQ(Spy.boxes.size(), 1u);
         ExpectBox(Spy.boxes[0], "Chyba pri registracii triedy okna.", SetupCaption, SetupBoxType);
@@ -230,7 +216,7 @@ TEST_F(RenderWindowTest, NamedDisplayModeResultsBoxThenAskAndGoOnInAWindow)
         SCOPED_TRACE(row.text);
         StartRow();
         Spy.displayChangeResult = row.result;
-        ASSERT_EQ(OpenRenderWindow("Velmora", 800, 600, 16, 1), 1);
+        ASSERT_EQ(OpenRenderWindow(WindowTitle, WindowWidth, WindowHeight, WindowBits, 1), 1);
 
         ASSERT_EQ(Spy.boxes.size(), 2u);
         ExpectBox(Spy.boxes[0], row.text, DisplayModeCaption, MB_OK | MB_ICONERROR);
@@ -252,7 +238,7 @@ TEST_F(RenderWindowTest, UnlistedDisplayModeResultsGoStraightToTheQuestion)
         SCOPED_TRACE(result);
         StartRow();
         Spy.displayChangeResult = result;
-        ASSERT_EQ(OpenRenderWindow("Velmora", 800, 600, 16, 1), 1);
+        ASSERT_EQ(OpenRenderWindow(WindowTitle, WindowWidth, WindowHeight, WindowBits, 1), 1);
         ASSERT_EQ(Spy.boxes.size(), 1u);
         ExpectBox(Spy.boxes[0], FallbackQuestion, "Chyba", MB_YESNO | MB_ICONWARNING);
         EXPECT_EQ(Fullscreen, 0);
@@ -267,7 +253,7 @@ TEST_F(RenderWindowTest, DeclinedFallbackClosesWithoutTeardown)
         StartRow();
         Spy.displayChangeResult = DISP_CHANGE_BADMODE;
         Spy.boxAnswers = {IDOK, answer};
-        EXPECT_EQ(OpenRenderWindow("Velmora", 800, 600, 16, 1), 0);
+        EXPECT_EQ(OpenRenderWindow(WindowTitle, WindowWidth, WindowHeight, WindowBits, 1), 0);
 
         ASSERT_EQ(Spy.boxes.size(), 3u);
         ExpectBox(Spy.boxes[2], ClosingText, SetupCaption, MB_OK | MB_ICONERROR);
@@ -283,7 +269,7 @@ TEST_F(RenderWindowTest, DeclinedFallbackClosesWithoutTeardown)
 TEST_F(RenderWindowTest, RealRefusalOnTheDeepScreenOffersAWindow)
 {
     Spy.fakeDisplayChange = false;
-    ASSERT_EQ(OpenRenderWindow("Velmora", 800, 600, 16, 1), 1);
+    ASSERT_EQ(OpenRenderWindow(WindowTitle, WindowWidth, WindowHeight, WindowBits, 1), 1);
 
     ASSERT_EQ(Spy.displayChangeResults.size(), 1u);
     EXPECT_EQ(Spy.displayChangeResults[0], DISP_CHANGE_BADMODE);
@@ -297,8 +283,8 @@ TEST_F(RenderWindowTest, RealRefusalOnTheDeepScreenOffersAWindow)
     EXPECT_EQ(style & WS_POPUP, 0);
     RECT client;
     GetClientRect(MainWindow, &client);
-    EXPECT_EQ(client.right, 800);
-    EXPECT_EQ(client.bottom, 600);
+    EXPECT_EQ(client.right, WindowWidth);
+    EXPECT_EQ(client.bottom, WindowHeight);
 
     CloseRenderWindow();
     EXPECT_EQ(Spy.Count("RestoreDisplayMode"), 0);
@@ -306,25 +292,25 @@ TEST_F(RenderWindowTest, RealRefusalOnTheDeepScreenOffersAWindow)
 
 TEST_F(RenderWindowTest, DisplayModeRecordIsZeroedWithTheShortSize)
 {
-    ASSERT_EQ(OpenRenderWindow("Velmora", 800, 600, 16, 1), 1);
+    ASSERT_EQ(OpenRenderWindow(WindowTitle, WindowWidth, WindowHeight, WindowBits, 1), 1);
     ASSERT_EQ(Spy.displayModes.size(), 1u);
 
     DEVMODEA expected;
     std::memset(&expected, 0, sizeof expected);
-    expected.dmSize = 148;
-    expected.dmPelsWidth = 800;
-    expected.dmPelsHeight = 600;
-    expected.dmBitsPerPel = 16;
+    expected.dmSize = ShortDisplayModeSize;
+    expected.dmPelsWidth = WindowWidth;
+    expected.dmPelsHeight = WindowHeight;
+    expected.dmBitsPerPel = WindowBits;
     expected.dmFields = 0x00040000 | 0x00080000 | 0x00100000; // bits, width, height
     const auto* seen = reinterpret_cast<const unsigned char*>(&Spy.displayModes[0]);
     const auto* wanted = reinterpret_cast<const unsigned char*>(&expected);
-    for (size_t offset = 0; offset < 148; ++offset)
+    for (size_t offset = 0; offset < ShortDisplayModeSize; ++offset)
         EXPECT_EQ(seen[offset], wanted[offset]) << "byte " << offset;
 }
 
 TEST_F(RenderWindowTest, WindowedOpeningMakesAFramedWindowAtTheOrigin)
 {
-    ASSERT_EQ(OpenRenderWindow("Velmora", 800, 600, 16, 0), 1);
+    ASSERT_EQ(OpenRenderWindow(WindowTitle, WindowWidth, WindowHeight, WindowBits, 0), 1);
 
     const std::vector<std::string> expectedCalls = {
         "RegisterClassExA",  "CreateWindowExA",   "GetDC",
@@ -341,14 +327,14 @@ TEST_F(RenderWindowTest, WindowedOpeningMakesAFramedWindowAtTheOrigin)
     EXPECT_EQ(window.top, 0);
     RECT client;
     GetClientRect(MainWindow, &client);
-    EXPECT_EQ(client.right, 800);
-    EXPECT_EQ(client.bottom, 600);
+    EXPECT_EQ(client.right, WindowWidth);
+    EXPECT_EQ(client.bottom, WindowHeight);
     POINT clientOrigin = {0, 0};
     ClientToScreen(MainWindow, &clientOrigin);
     EXPECT_GT(clientOrigin.x, 0); // there is a frame around the client area
     EXPECT_GT(clientOrigin.y, 0);
-    EXPECT_GT(window.right - window.left, 800);
-    EXPECT_GT(window.bottom - window.top, 600);
+    EXPECT_GT(window.right - window.left, WindowWidth);
+    EXPECT_GT(window.bottom - window.top, WindowHeight);
 
     char text[64] = {};
     GetClassNameA(MainWindow, text, sizeof text);
@@ -369,18 +355,18 @@ TEST_F(RenderWindowTest, WindowedOpeningMakesAFramedWindowAtTheOrigin)
     glGetIntegerv(GL_VIEWPORT, viewport);
     EXPECT_EQ(viewport[0], 0);
     EXPECT_EQ(viewport[1], 0);
-    EXPECT_EQ(viewport[2], 800);
-    EXPECT_EQ(viewport[3], 600);
+    EXPECT_EQ(viewport[2], WindowWidth);
+    EXPECT_EQ(viewport[3], WindowHeight);
 
     POINT cursor;
     GetCursorPos(&cursor);
-    EXPECT_EQ(cursor.x, 400);
-    EXPECT_EQ(cursor.y, 300);
+    EXPECT_EQ(cursor.x, CursorCentreX);
+    EXPECT_EQ(cursor.y, CursorCentreY);
 }
 
 TEST_F(RenderWindowTest, ClassRecordHasThePlatformsSizeAndTheProgramsProcedure)
 {
-    ASSERT_EQ(OpenRenderWindow("Velmora", 800, 600, 16, 0), 1);
+    ASSERT_EQ(OpenRenderWindow(WindowTitle, WindowWidth, WindowHeight, WindowBits, 0), 1);
     ASSERT_EQ(Spy.windowClasses.size(), 1u);
     WNDCLASSEXA record = Spy.windowClasses[0];
 
@@ -407,17 +393,19 @@ TEST_F(RenderWindowTest, ClassRecordHasThePlatformsSizeAndTheProgramsProcedure)
 
 TEST_F(RenderWindowTest, PixelFormatTemplateIsFilledOnceAndReused)
 {
-    ASSERT_EQ(OpenRenderWindow("Velmora", 800, 600, 24, 0), 1);
+    constexpr BYTE FirstOpeningBits = 24; // differs from the later opening's
+    constexpr BYTE DepthBits = 16;
+    ASSERT_EQ(OpenRenderWindow(WindowTitle, WindowWidth, WindowHeight, FirstOpeningBits, 0), 1);
     CloseRenderWindow();
-    ASSERT_EQ(OpenRenderWindow("Velmora", 800, 600, 16, 0), 1);
+    ASSERT_EQ(OpenRenderWindow(WindowTitle, WindowWidth, WindowHeight, WindowBits, 0), 1);
 
     PIXELFORMATDESCRIPTOR expected;
     std::memset(&expected, 0, sizeof expected);
     expected.nSize = 40;
     expected.nVersion = 1;
-    expected.dwFlags = 0x25;  // draw to window, OpenGL, double buffer
-    expected.cColorBits = 24; // the first opening's bits
-    expected.cDepthBits = 16;
+    expected.dwFlags = 0x25; // draw to window, OpenGL, double buffer
+    expected.cColorBits = FirstOpeningBits;
+    expected.cDepthBits = DepthBits;
     ASSERT_EQ(Spy.pixelFormatsAsked.size(), 2u);
     for (const PIXELFORMATDESCRIPTOR& asked : Spy.pixelFormatsAsked)
         EXPECT_EQ(std::memcmp(&asked, &expected, sizeof expected), 0);
@@ -428,7 +416,7 @@ TEST_F(RenderWindowTest, PixelFormatTemplateIsFilledOnceAndReused)
         DescribePixelFormat(DeviceContext, GetPixelFormat(DeviceContext), sizeof chosen, &chosen),
         0);
     EXPECT_EQ(chosen.dwFlags & 0x25u, 0x25u);
-    EXPECT_GE(chosen.cDepthBits, 16);
+    EXPECT_GE(chosen.cDepthBits, DepthBits);
 }
 
 HGLRC contextAtListDeletion;
@@ -442,7 +430,7 @@ void APIENTRY RecordingDeleteLists(GLuint first, GLsizei count)
 
 TEST_F(RenderWindowTest, TeardownReleasesEveryHandleInReverseOrder)
 {
-    ASSERT_EQ(OpenRenderWindow("Velmora", 800, 600, 16, 0), 1);
+    ASSERT_EQ(OpenRenderWindow(WindowTitle, WindowWidth, WindowHeight, WindowBits, 0), 1);
     HWND window = MainWindow;
     HGLRC context = RenderContext;
 
@@ -470,7 +458,8 @@ TEST_F(RenderWindowTest, TeardownRestoresTheDisplayModeExactlyWhenFullscreen)
     for (int fullscreen : {0, 1}) {
         SCOPED_TRACE(fullscreen);
         StartRow();
-        ASSERT_EQ(OpenRenderWindow("Velmora", 800, 600, 16, static_cast<unsigned char>(fullscreen)),
+        ASSERT_EQ(OpenRenderWindow(WindowTitle, WindowWidth, WindowHeight, WindowBits,
+                                   static_cast<unsigned char>(fullscreen)),
                   1);
         EXPECT_EQ(Fullscreen, fullscreen);
         Spy.calls.clear();
@@ -502,7 +491,7 @@ TEST_F(RenderWindowTest, FailingTeardownStepShowsItsBoxAndGoesOn)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
         StartRow();
-        ASSERT_EQ(OpenRenderWindow("Velmora", 800, 600, 16, 0), 1);
+        ASSERT_EQ(OpenRenderWindow(WindowTitle, WindowWidth, WindowHeight, WindowBits, 0), 1);
         Spy.calls.clear();
         Spy.*row.fail = 1;
         CloseRenderWindow();
@@ -525,7 +514,7 @@ TEST_F(RenderWindowTest, FailingTeardownStepShowsItsBoxAndGoesOn)
 
 TEST_F(RenderWindowTest, EveryTeardownStepFailingShowsEveryBoxInOrder)
 {
-    ASSERT_EQ(OpenRenderWindow("Velmora", 800, 600, 16, 0), 1);
+    ASSERT_EQ(OpenRenderWindow(WindowTitle, WindowWidth, WindowHeight, WindowBits, 0), 1);
     Spy.failReleaseCurrent = Spy.failDeleteContext = Spy.failReleaseDC = 1;
     Spy.failDestroyWindow = Spy.failUnregisterClass = 1;
     CloseRenderWindow();

@@ -11,7 +11,9 @@
 
 #include "app/render_window.h"
 #include "app/window_proc.h"
+#include "motion/key_state.h"
 #include "tests/support/platform_spy.h"
+#include "tests/support/shell_fixture.h"
 
 namespace {
 
@@ -34,26 +36,19 @@ DWORD WindowStyle()
     return static_cast<DWORD>(GetWindowLongPtrA(MainWindow, GWL_STYLE));
 }
 
-class WinMainTest : public ::testing::Test
+// Every test's frame loop is guarded: one that runs past LoopCap frames or swaps is ended.
+class WinMainTest : public ShellTest
 {
 protected:
     void SetUp() override
     {
-        ResetShellState();
-        InstallPlatformSpy();
+        ShellTest::SetUp();
         GuardLoop();
-    }
-    void TearDown() override
-    {
-        ReleaseShellLeftovers();
-        RemovePlatformSpy();
     }
 
     void StartRow()
     {
-        ReleaseShellLeftovers();
-        ResetShellState();
-        Spy = PlatformSpyState();
+        ShellTest::StartRow();
         GuardLoop();
     }
 
@@ -63,7 +58,7 @@ protected:
         Spy.onFrame = [step](int frame) {
             if (frame > LoopCap) {
                 ADD_FAILURE() << "the frame loop did not end";
-                KeyStateTable[VK_ESCAPE] = 1;
+                KeyStateTable[KeySlotEscape] = 1;
                 return;
             }
             step(frame);
@@ -74,7 +69,7 @@ protected:
         Spy.onSwap = [step](int swap) {
             if (swap > LoopCap) {
                 ADD_FAILURE() << "the frame loop did not end";
-                KeyStateTable[VK_ESCAPE] = 1;
+                KeyStateTable[KeySlotEscape] = 1;
                 return;
             }
             step(swap);
@@ -117,7 +112,7 @@ TEST_F(WinMainTest, StartQuestionChoosesTheMode)
         OnFrame([&](int) {
             modeSeen = Fullscreen;
             styleSeen = WindowStyle();
-            KeyStateTable[VK_ESCAPE] = 1;
+            KeyStateTable[KeySlotEscape] = 1;
         });
         EXPECT_EQ(RunWinMain(), 0);
 
@@ -145,7 +140,7 @@ TEST_F(WinMainTest, RealStartBoxAnsweredNoOpensAWindow)
     unsigned char modeSeen = 2;
     OnFrame([&](int) {
         modeSeen = Fullscreen;
-        KeyStateTable[VK_ESCAPE] = 1;
+        KeyStateTable[KeySlotEscape] = 1;
     });
     EXPECT_EQ(RunWinMain(), 0);
 
@@ -166,7 +161,7 @@ TEST_F(WinMainTest, EscDrawsItsFrameButNeverShowsIt)
     Spy.boxAnswers = {IDNO};
     OnFrame([](int frame) {
         if (frame == 3)
-            KeyStateTable[VK_ESCAPE] = 1;
+            KeyStateTable[KeySlotEscape] = 1;
     });
     EXPECT_EQ(RunWinMain(), 0);
 
@@ -261,7 +256,7 @@ TEST_F(WinMainTest, ClickOnTheCloseBoxEndsTheProgram)
         POINT closeBox = {0, 0};
         found = FindCloseBox(&closeBox);
         if (!found) {
-            KeyStateTable[VK_ESCAPE] = 1;
+            KeyStateTable[KeySlotEscape] = 1;
             return;
         }
         SetCursorPos(closeBox.x, closeBox.y);
@@ -273,7 +268,8 @@ TEST_F(WinMainTest, ClickOnTheCloseBoxEndsTheProgram)
     });
     EXPECT_EQ(RunWinMain(), 0);
     ASSERT_TRUE(found);
-    EXPECT_EQ(KeyStateTable[VK_LBUTTON], 0); // a click on the frame is not a button in the table
+    EXPECT_EQ(KeyStateTable[KeySlotLeftButton],
+              0); // a click on the frame is not a button in the table
     EXPECT_TRUE(EndsWith(Spy.calls, WindowedTeardown));
     EXPECT_EQ(Spy.Count("DestroyWindow"), 1);
     EXPECT_LT(Spy.framesDrawn, LoopCap);
@@ -324,7 +320,8 @@ struct LoopSnapshot
 
 LoopSnapshot Snapshot()
 {
-    return {MainWindow, Fullscreen, KeyStateTable[VK_F1], KeyStateTable[KeyW], WindowStyle()};
+    return {MainWindow, Fullscreen, KeyStateTable[KeySlotSwitchMode], KeyStateTable[KeyW],
+            WindowStyle()};
 }
 
 TEST_F(WinMainTest, F1ReopensInTheOtherModeCarryingTheKeys)
@@ -334,13 +331,13 @@ TEST_F(WinMainTest, F1ReopensInTheOtherModeCarryingTheKeys)
     OnFrame([&](int frame) {
         seen.push_back(Snapshot());
         if (frame == 2) {
-            KeyStateTable[VK_F1] = 1;
+            KeyStateTable[KeySlotSwitchMode] = 1;
             KeyStateTable[KeyW] = 1; // held across the switch
         }
         if (frame == 3)
-            KeyStateTable[VK_F1] = 1;
+            KeyStateTable[KeySlotSwitchMode] = 1;
         if (frame == 6)
-            KeyStateTable[VK_ESCAPE] = 1;
+            KeyStateTable[KeySlotEscape] = 1;
     });
     EXPECT_EQ(RunWinMain(), 0);
 
@@ -386,8 +383,8 @@ TEST_F(WinMainTest, EscAndF1InOnePassSwitchThenEnd)
     Spy.boxAnswers = {IDNO};
     OnFrame([](int frame) {
         if (frame == 2) {
-            KeyStateTable[VK_ESCAPE] = 1;
-            KeyStateTable[VK_F1] = 1;
+            KeyStateTable[KeySlotEscape] = 1;
+            KeyStateTable[KeySlotSwitchMode] = 1;
         }
     });
     EXPECT_EQ(RunWinMain(), 0);
@@ -427,7 +424,7 @@ TEST_F(WinMainTest, FailedReopeningEndsWithoutAnotherTeardown)
         Spy.boxAnswers = {IDNO};
         OnFrame([&](int frame) {
             if (frame == 2) {
-                KeyStateTable[VK_F1] = 1;
+                KeyStateTable[KeySlotSwitchMode] = 1;
                 row.breakOpening();
             }
         });
@@ -472,9 +469,9 @@ TEST_F(WinMainTest, F1AfterAWindowFallbackAsksForFullScreenAgain)
     OnFrame([&](int frame) {
         modes.push_back(Fullscreen);
         if (frame == 1)
-            KeyStateTable[VK_F1] = 1;
+            KeyStateTable[KeySlotSwitchMode] = 1;
         if (frame == 2)
-            KeyStateTable[VK_ESCAPE] = 1;
+            KeyStateTable[KeySlotEscape] = 1;
     });
     EXPECT_EQ(RunWinMain(), 0);
 

@@ -11,8 +11,12 @@
 #include <GL/gl.h>
 
 #include "app/render_window.h"
+#include "app/win_main.h"
+#include "motion/key_state.h"
+#include "motion/screen_geometry.h"
 #include "tests/support/import_patch.h"
 #include "tests/support/platform_spy.h"
+#include "tests/support/shell_fixture.h"
 
 namespace {
 
@@ -20,20 +24,13 @@ constexpr int KeyA = 'A'; // virtual-key codes of letters are their capitals
 constexpr int KeyW = 'W';
 
 // Each test has a real render window, so that size messages reach a current context.
-class WindowProcTest : public ::testing::Test
+class WindowProcTest : public GlWindowTest
 {
 protected:
     void SetUp() override
     {
-        ResetShellState();
-        InstallPlatformSpy();
-        ASSERT_EQ(OpenRenderWindow("Velmora", 800, 600, 16, 0), 1);
+        GlWindowTest::SetUp();
         PumpMessages();
-    }
-    void TearDown() override
-    {
-        ReleaseShellLeftovers();
-        RemovePlatformSpy();
     }
 
     // Dispatches what is waiting, as the frame loop does; returns the quit code if a quit
@@ -66,7 +63,7 @@ protected:
 
 std::vector<uint8_t> TableCopy()
 {
-    return std::vector<uint8_t>(KeyStateTable, KeyStateTable + 256);
+    return std::vector<uint8_t>(KeyStateTable, KeyStateTable + KeyStateTableSize);
 }
 
 void SendKey(WORD key, bool up)
@@ -88,8 +85,9 @@ void SendMouseButton(DWORD flags)
 
 TEST_F(WindowProcTest, KeyMessagesSetAndClearOnlyTheirSlot)
 {
-    for (WPARAM key : {WPARAM(VK_ESCAPE), WPARAM(VK_F1), WPARAM('R'), WPARAM(VK_SHIFT),
-                       WPARAM(VK_NEXT), WPARAM(0x00), WPARAM(0xFF)}) {
+    for (WPARAM key : {WPARAM(KeySlotEscape), WPARAM(KeySlotSwitchMode), WPARAM(KeySlotReset),
+                       WPARAM(KeySlotShift), WPARAM(KeySlotPageDown), WPARAM(0),
+                       WPARAM(KeyStateTableSize - 1)}) {
         SCOPED_TRACE(key);
         std::vector<uint8_t> expected = TableCopy();
         expected[key] = 1;
@@ -111,8 +109,8 @@ TEST_F(WindowProcTest, KeyCodesOf256AndAboveAreIgnored)
     MEMORY_BASIC_INFORMATION region = {};
     ASSERT_NE(VirtualQuery(KeyStateTable, &region, sizeof region), 0u);
     auto* regionEnd = static_cast<const unsigned char*>(region.BaseAddress) + region.RegionSize;
-    const volatile unsigned char* after = KeyStateTable + 256;
-    size_t afterSize = static_cast<size_t>(regionEnd - KeyStateTable) - 256;
+    const volatile unsigned char* after = KeyStateTable + KeyStateTableSize;
+    size_t afterSize = static_cast<size_t>(regionEnd - KeyStateTable) - KeyStateTableSize;
     if (afterSize > 0x10200)
         afterSize = 0x10200;
     auto snapshotAfter = [&] {
@@ -122,19 +120,26 @@ TEST_F(WindowProcTest, KeyCodesOf256AndAboveAreIgnored)
         return bytes;
     };
 
-    KeyStateTable[KeyA] = 1; // an up message for 256 + 'A' must not clear it
+    KeyStateTable[KeyA] = 1; // an up message for the table size + 'A' must not clear it
     std::vector<uint8_t> table = TableCopy();
     std::vector<unsigned char> beyond = snapshotAfter();
     unsigned char active = WindowActive;
 
-    for (WPARAM code : {WPARAM(256), WPARAM(256 + 'A'), WPARAM(256 + 'B'), WPARAM(0x1FF),
-                        WPARAM(0x10000 + VK_ESCAPE), ~WPARAM(0)}) {
+    // Checked after each message: a key-up of the same code would hide a stray key-down write.
+    auto expectUntouched = [&](const char* message, WPARAM code) {
+        EXPECT_EQ(TableCopy(), table) << message << " " << code;
+        EXPECT_EQ(WindowActive, active) << message << " " << code;
+        EXPECT_TRUE(snapshotAfter() == beyond)
+            << "memory after the key table changed at the " << message << " " << code;
+    };
+    for (WPARAM code : {WPARAM(KeyStateTableSize), WPARAM(KeyStateTableSize + KeyA),
+                        WPARAM(KeyStateTableSize + 'B'), WPARAM(2 * KeyStateTableSize - 1),
+                        WPARAM(0x10000 + KeySlotEscape), ~WPARAM(0)}) {
         EXPECT_EQ(MainWindowProc(MainWindow, WM_KEYDOWN, code, 1), 0) << code;
+        expectUntouched("key-down", code);
         EXPECT_EQ(MainWindowProc(MainWindow, WM_KEYUP, code, 0xC0000001), 0) << code;
+        expectUntouched("key-up", code);
     }
-    EXPECT_EQ(TableCopy(), table);
-    EXPECT_EQ(WindowActive, active);
-    EXPECT_TRUE(snapshotAfter() == beyond) << "memory after the key table changed";
 }
 
 TEST_F(WindowProcTest, MouseButtonsUseSlotsOneAndTwo)
@@ -146,8 +151,9 @@ TEST_F(WindowProcTest, MouseButtonsUseSlotsOneAndTwo)
         uint8_t value;
     };
     const Row rows[] = {
-        {WM_LBUTTONDOWN, 1, 1}, {WM_RBUTTONDOWN, 2, 1}, {WM_LBUTTONUP, 1, 0},
-        {WM_LBUTTONDOWN, 1, 1}, {WM_RBUTTONUP, 2, 0},   {WM_LBUTTONUP, 1, 0},
+        {WM_LBUTTONDOWN, KeySlotLeftButton, 1}, {WM_RBUTTONDOWN, KeySlotRightButton, 1},
+        {WM_LBUTTONUP, KeySlotLeftButton, 0},   {WM_LBUTTONDOWN, KeySlotLeftButton, 1},
+        {WM_RBUTTONUP, KeySlotRightButton, 0},  {WM_LBUTTONUP, KeySlotLeftButton, 0},
     };
     for (const Row& row : rows) {
         std::vector<uint8_t> expected = TableCopy();
@@ -169,31 +175,31 @@ TEST_F(WindowProcTest, RealKeysAndClicksReachTheTable)
     // A quick second click arrives as a plain button-down (the class has no double clicks).
     SetCursorPos(200, 200);
     SendMouseButton(MOUSEEVENTF_LEFTDOWN);
-    PumpUntil([] { return KeyStateTable[VK_LBUTTON] == 1; });
-    EXPECT_EQ(KeyStateTable[VK_LBUTTON], 1);
+    PumpUntil([] { return KeyStateTable[KeySlotLeftButton] == 1; });
+    EXPECT_EQ(KeyStateTable[KeySlotLeftButton], 1);
     EXPECT_EQ(GetCapture(), nullptr); // no capture is taken
     SendMouseButton(MOUSEEVENTF_LEFTUP);
-    PumpUntil([] { return KeyStateTable[VK_LBUTTON] == 0; });
-    EXPECT_EQ(KeyStateTable[VK_LBUTTON], 0);
+    PumpUntil([] { return KeyStateTable[KeySlotLeftButton] == 0; });
+    EXPECT_EQ(KeyStateTable[KeySlotLeftButton], 0);
     SendMouseButton(MOUSEEVENTF_LEFTDOWN);
-    PumpUntil([] { return KeyStateTable[VK_LBUTTON] == 1; });
-    EXPECT_EQ(KeyStateTable[VK_LBUTTON], 1);
+    PumpUntil([] { return KeyStateTable[KeySlotLeftButton] == 1; });
+    EXPECT_EQ(KeyStateTable[KeySlotLeftButton], 1);
     SendMouseButton(MOUSEEVENTF_LEFTUP);
 
     SendMouseButton(MOUSEEVENTF_RIGHTDOWN);
-    PumpUntil([] { return KeyStateTable[VK_RBUTTON] == 1; });
-    EXPECT_EQ(KeyStateTable[VK_RBUTTON], 1);
+    PumpUntil([] { return KeyStateTable[KeySlotRightButton] == 1; });
+    EXPECT_EQ(KeyStateTable[KeySlotRightButton], 1);
     SendMouseButton(MOUSEEVENTF_RIGHTUP);
-    PumpUntil([] { return KeyStateTable[VK_RBUTTON] == 0; });
-    EXPECT_EQ(KeyStateTable[VK_RBUTTON], 0);
-    EXPECT_EQ(KeyStateTable[VK_LBUTTON], 0);
+    PumpUntil([] { return KeyStateTable[KeySlotRightButton] == 0; });
+    EXPECT_EQ(KeyStateTable[KeySlotRightButton], 0);
+    EXPECT_EQ(KeyStateTable[KeySlotLeftButton], 0);
 }
 
 TEST_F(WindowProcTest, KeyReleasedElsewhereStaysSet)
 {
     SendKey(VK_UP, false);
-    PumpUntil([] { return KeyStateTable[VK_UP] == 1; });
-    ASSERT_EQ(KeyStateTable[VK_UP], 1);
+    PumpUntil([] { return KeyStateTable[KeySlotUp] == 1; });
+    ASSERT_EQ(KeyStateTable[KeySlotUp], 1);
 
     // The key-up goes to the window that has the keyboard then.
     HWND other = CreateWindowExA(0, "STATIC", "other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100,
@@ -207,7 +213,7 @@ TEST_F(WindowProcTest, KeyReleasedElsewhereStaysSet)
         PumpMessages();
         Sleep(5);
     }
-    EXPECT_EQ(KeyStateTable[VK_UP], 1);
+    EXPECT_EQ(KeyStateTable[KeySlotUp], 1);
 
     // Until a key-up reaches this window again.
     SetForegroundWindow(MainWindow);
@@ -215,8 +221,8 @@ TEST_F(WindowProcTest, KeyReleasedElsewhereStaysSet)
     PumpMessages();
     SendKey(VK_UP, false);
     SendKey(VK_UP, true);
-    PumpUntil([] { return KeyStateTable[VK_UP] == 0; });
-    EXPECT_EQ(KeyStateTable[VK_UP], 0);
+    PumpUntil([] { return KeyStateTable[KeySlotUp] == 0; });
+    EXPECT_EQ(KeyStateTable[KeySlotUp], 0);
     DestroyWindow(other);
 }
 
@@ -289,7 +295,7 @@ TEST_F(WindowProcTest, UnlistedMessagesGetTheDefaultHandling)
 
     // The listed ones are handled here and answer 0.
     const Row handled[] = {
-        {WM_SIZE, SIZE_RESTORED, MAKELPARAM(800, 600)},
+        {WM_SIZE, SIZE_RESTORED, MAKELPARAM(WindowWidth, WindowHeight)},
         {WM_ACTIVATE, WA_ACTIVE, 0},
         {WM_CLOSE, 0, 0},
         {WM_KEYDOWN, 'Q', 1},

@@ -4,12 +4,13 @@
 
 #include "motion/camera_math.h"
 #include "motion/frame_timer.h"
+#include "motion/key_state.h"
 
 // One frame's camera update on its longest path: flying forward and backward with a mouse
 // turn, so both moves take their sines and cosines.
 static void BM_MoveCamera(benchmark::State& state)
 {
-    uint8_t keys[256] = {};
+    uint8_t keys[KeyStateTableSize] = {};
     keys[KeySlotUp] = 1;
     keys[KeySlotRightButton] = 1;
     CameraRecord camera = {-12.5f, 33.0f, 1.0f, 2.0f, 7.0f};
@@ -30,7 +31,7 @@ BENCHMARK(BM_MoveCamera);
 // The common frame: nothing held, only the mouse turns.
 static void BM_MoveCameraTurnOnly(benchmark::State& state)
 {
-    uint8_t keys[256] = {};
+    uint8_t keys[KeyStateTableSize] = {};
     CameraRecord camera = CameraStart;
     int offset = 4;
     for (auto _ : state) {

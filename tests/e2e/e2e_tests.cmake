@@ -1,9 +1,7 @@
 # The real velmora.exe, started under Wine on X servers of its own and driven through XTest
 # like a user would. tests/e2e/e2e_cases.py holds the cases (run by Debian's Python with
 # python3-xlib and python3-pil); each is one ctest test.
-add_executable(window_probe ${CMAKE_CURRENT_LIST_DIR}/window_probe.cpp)
-velmora_target_options(window_probe)
-velmora_static_runtime(window_probe)
+velmora_wine_program(window_probe SOURCES ${CMAKE_CURRENT_LIST_DIR}/window_probe.cpp)
 
 set(VELMORA_E2E_PYTHON /usr/bin/python3)
 set(VELMORA_E2E_CASES ${CMAKE_CURRENT_LIST_DIR}/e2e_cases.py)

@@ -17,6 +17,19 @@ from Xlib.ext import xtest
 
 RepoRoot = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 WineLib = os.path.join(RepoRoot, "tools", "lib", "wine.sh")
+WineEnvFile = os.path.join(RepoRoot, "tools", "lib", "wine.env")
+
+
+def WineEnvironment():
+    """The project's Wine environment, as tools/lib/wine.sh reads it too: KEY=VALUE lines."""
+    values = {}
+    with open(WineEnvFile) as lines:
+        for line in lines:
+            line = line.rstrip("\n")
+            if line and not line.startswith("#"):
+                key, _, value = line.partition("=")
+                values[key] = value
+    return values
 
 ClientWidth = 800
 ClientHeight = 600
@@ -72,15 +85,8 @@ class Session:
     def Begin(self):
         self.StartXvfb()
         self.env = dict(os.environ)
-        self.env.update({
-            "DISPLAY": self.displayName,
-            "WINEPREFIX": self.prefix,
-            "WINEARCH": "win64",
-            "WINEDEBUG": "-all",
-            "WINEDLLOVERRIDES": "mscoree,mshtml=;winedbg.exe=d",
-            # Windows-1250 for the program's Slovak texts (Wine takes it from LC_ALL).
-            "LC_ALL": "sk_SK.UTF-8",
-        })
+        self.env.update(WineEnvironment())
+        self.env.update({"DISPLAY": self.displayName, "WINEPREFIX": self.prefix})
         subprocess.run(["wineserver", "-k"], env=self.env, stderr=subprocess.DEVNULL)
         subprocess.run(["wineserver", "-w"], env=self.env, stderr=subprocess.DEVNULL)
         subprocess.run(["wineserver", "-p"], env=self.env, stdin=subprocess.DEVNULL,

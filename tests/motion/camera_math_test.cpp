@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "motion/key_state.h"
+
 constexpr float Infinity = std::numeric_limits<float>::infinity();
 constexpr float NotANumber = std::numeric_limits<float>::quiet_NaN();
 
@@ -17,7 +19,7 @@ constexpr int LeftButton = 0x01, RightButton = 0x02, Shift = 0x10, PageUp = 0x21
 
 struct KeyTable
 {
-    uint8_t slots[256] = {};
+    uint8_t slots[KeyStateTableSize] = {};
 };
 
 // Up to four held slots; 0 ends the list (slot 0 is no key).

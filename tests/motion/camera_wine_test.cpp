@@ -9,14 +9,14 @@
 #include <GL/gl.h>
 
 #include "app/window_proc.h"
+#include "motion/frame_rate.h"
+#include "motion/key_state.h"
+#include "motion/screen_geometry.h"
 #include "render/scene.h"
 #include "tests/support/gl_fixture.h"
 #include "tests/support/platform_spy.h"
 
 namespace {
-
-// Virtual-key codes as Windows numbers them.
-constexpr int Shift = 0x10, Right = 0x27, Up = 0x26, Down = 0x28, R = 0x52;
 
 class CameraTest : public GlWindowTest
 {};
@@ -40,35 +40,59 @@ TEST_F(CameraTest, CursorOffsetTurnsTheViewAndTheCursorGoesBackToTheCentre)
         float frameRate;
         CameraRecord expected;
     };
-    // Mouse turns are 0.1 degree per pixel of offset from (400, 300); a held arrow or page key
-    // replaces the turn of its axis. Flight uses the angles from before this frame's turn:
-    // from pitch 20 and yaw 30 at step 0.5, x grows by sin 30 cos 20 / 2, y falls by
-    // sin 20 / 2 and z by cos 30 cos 20 / 2; Shift at 20 frames per second steps 0.25.
+    // Mouse turns are 0.1 degree per pixel of offset from the cursor centre; a held arrow or page
+    // key replaces the turn of its axis. Flight uses the angles from before this frame's turn: from
+    // pitch 20 and yaw 30 at step 0.5, x grows by sin 30 cos 20 / 2, y falls by sin 20 / 2 and z by
+    // cos 30 cos 20 / 2; Shift at 20 frames per second steps 0.25.
     const Row rows[] = {
-        {"still", {0, 0, 0, 0, 7}, {}, 400, 300, 60, {0, 0, 0, 0, 7}},
-        {"mouse right and up", {0, 0, 0, 0, 7}, {}, 430, 280, 60, {-2, 3, 0, 0, 7}},
+        {"still", {0, 0, 0, 0, 7}, {}, CursorCentreX, CursorCentreY, 60, {0, 0, 0, 0, 7}},
+        {"mouse right and up",
+         {0, 0, 0, 0, 7},
+         {},
+         CursorCentreX + 30,
+         CursorCentreY - 20,
+         60,
+         {-2, 3, 0, 0, 7}},
         {"flight then turn",
          {20, 30, 1, 2, 3},
-         {Up},
-         395,
-         310,
+         {KeySlotUp},
+         CursorCentreX - 5,
+         CursorCentreY + 10,
          50,
          {21, 29.5f, 1.23492312f, 1.82898998f, 2.59310126f}},
         {"slow backward flight",
          {-10, -45, 0, 0, 7},
-         {Down, Shift},
-         400,
-         300,
+         {KeySlotDown, KeySlotShift},
+         CursorCentreX,
+         CursorCentreY,
          20,
          {-10, -45, 0.174091056f, -0.0434120446f, 7.17409086f}},
-        {"pitch stops at 90", {85, 10, 0, 0, 7}, {}, 400, 400, 60, {90, 10, 0, 0, 7}},
-        {"pitch stops at -90", {-85, 10, 0, 0, 7}, {}, 400, 150, 60, {-90, 10, 0, 0, 7}},
-        {"R resets before the turn", {40, -70, 3, 4, 5}, {R}, 410, 300, 60, {0, 1, 0, 0, 7}},
+        {"pitch stops at 90",
+         {85, 10, 0, 0, 7},
+         {},
+         CursorCentreX,
+         CursorCentreY + 100,
+         60,
+         {90, 10, 0, 0, 7}},
+        {"pitch stops at -90",
+         {-85, 10, 0, 0, 7},
+         {},
+         CursorCentreX,
+         CursorCentreY - 150,
+         60,
+         {-90, 10, 0, 0, 7}},
+        {"R resets before the turn",
+         {40, -70, 3, 4, 5},
+         {KeySlotReset},
+         CursorCentreX + 10,
+         CursorCentreY,
+         60,
+         {0, 1, 0, 0, 7}},
         {"Right arrow replaces the mouse's yaw",
          {0, 0, 0, 0, 7},
-         {Right},
-         500,
-         350,
+         {KeySlotRight},
+         CursorCentreX + 100,
+         CursorCentreY + 50,
          60,
          {5, 1, 0, 0, 7}},
     };
@@ -88,11 +112,11 @@ TEST_F(CameraTest, CursorOffsetTurnsTheViewAndTheCursorGoesBackToTheCentre)
 
         POINT cursor = {};
         GetCursorPos(&cursor);
-        EXPECT_EQ(cursor.x, 400);
-        EXPECT_EQ(cursor.y, 300);
+        EXPECT_EQ(cursor.x, CursorCentreX);
+        EXPECT_EQ(cursor.y, CursorCentreY);
         EXPECT_EQ(CursorPoint.x, row.cursorX);
         EXPECT_EQ(CursorPoint.y, row.cursorY);
-        EXPECT_EQ(KeyStateTable[R], 0);
+        EXPECT_EQ(KeyStateTable[KeySlotReset], 0);
 
         EXPECT_FLOAT_EQ(CameraState.Pitch, row.expected.Pitch);
         EXPECT_FLOAT_EQ(CameraState.Yaw, row.expected.Yaw);
@@ -111,11 +135,11 @@ TEST_F(CameraTest, EachFrameTurnsOnlyByTheMovementSinceTheLast)
 {
     CameraState = CameraStart;
     FrameRate = 60.0f;
-    ASSERT_TRUE(SetCursorPos(450, 300));
+    ASSERT_TRUE(SetCursorPos(CursorCentreX + 50, CursorCentreY));
     UpdateCamera();
     UpdateCamera(); // the cursor has not moved since
     EXPECT_FLOAT_EQ(CameraState.Yaw, 5.0f);
-    ASSERT_TRUE(SetCursorPos(400, 320));
+    ASSERT_TRUE(SetCursorPos(CursorCentreX, CursorCentreY + 20));
     UpdateCamera();
     EXPECT_FLOAT_EQ(CameraState.Yaw, 5.0f);
     EXPECT_FLOAT_EQ(CameraState.Pitch, 2.0f);

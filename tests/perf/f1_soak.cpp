@@ -25,6 +25,7 @@
 
 #include "app/render_window.h"
 #include "app/win_main.h"
+#include "motion/screen_geometry.h"
 #include "render/scene.h"
 #include "tests/support/platform_spy.h"
 

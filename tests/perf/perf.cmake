@@ -8,44 +8,29 @@ target_include_directories(velmora_bare_scene PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(velmora_bare_scene PUBLIC opengl32 glu32)
 velmora_target_options(velmora_bare_scene)
 
-# The program's modules need the InstanceHandle that app/win_main.cpp defines, so it is
-# compiled into each program that links them, as into the test programs.
-function(velmora_perf_program name)
-  cmake_parse_arguments(PERF "GUI" "" "SOURCES;LIBRARIES" ${ARGN})
-  if(PERF_GUI)
-    add_executable(${name} WIN32 ${PERF_SOURCES})
-  else()
-    add_executable(${name} ${PERF_SOURCES})
-  endif()
-  target_link_libraries(${name} PRIVATE ${PERF_LIBRARIES})
-  velmora_target_options(${name})
-  velmora_static_runtime(${name})
-  add_dependencies(${name} wine_keeper)
-endfunction()
-
 # Frames per second: the program's RenderFrame and swap against the bare cubes.
-velmora_perf_program(velmora_frame_loop
-  SOURCES perf/velmora_frame_loop.cpp perf/frame_loop_run.cpp ${PROJECT_SOURCE_DIR}/app/win_main.cpp
+velmora_wine_program(velmora_frame_loop WINMAIN
+  SOURCES perf/velmora_frame_loop.cpp perf/frame_loop_run.cpp
   LIBRARIES velmora_test_support velmora_bare_scene)
-velmora_perf_program(bare_frame_loop
+velmora_wine_program(bare_frame_loop
   SOURCES perf/bare_frame_loop.cpp perf/frame_loop_run.cpp
   LIBRARIES velmora_bare_scene)
 
 # Process start to first swapped frame, both GUI programs as velmora.exe is.
-velmora_perf_program(velmora_first_frame GUI
-  SOURCES perf/velmora_first_frame.cpp perf/first_frame_report.cpp ${PROJECT_SOURCE_DIR}/app/win_main.cpp
+velmora_wine_program(velmora_first_frame GUI WINMAIN
+  SOURCES perf/velmora_first_frame.cpp perf/first_frame_report.cpp
   LIBRARIES velmora_test_support)
-velmora_perf_program(bare_first_frame GUI
+velmora_wine_program(bare_first_frame GUI
   SOURCES perf/bare_first_frame.cpp
   LIBRARIES velmora_bare_scene)
-velmora_perf_program(bare_first_frame_winmm GUI
+velmora_wine_program(bare_first_frame_winmm GUI
   SOURCES perf/bare_first_frame.cpp
   LIBRARIES velmora_bare_scene winmm)
 target_compile_definitions(bare_first_frame_winmm PRIVATE BARE_LOADS_WINMM)
 
 # The F1 soak.
-velmora_perf_program(f1_soak
-  SOURCES perf/f1_soak.cpp ${PROJECT_SOURCE_DIR}/app/win_main.cpp
+velmora_wine_program(f1_soak WINMAIN
+  SOURCES perf/f1_soak.cpp
   LIBRARIES velmora_test_support psapi)
 
 add_custom_target(velmora_perf DEPENDS

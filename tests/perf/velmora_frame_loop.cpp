@@ -23,6 +23,7 @@
 #include "app/render_window.h"
 #include "app/win_main.h"
 #include "motion/camera_math.h"
+#include "motion/screen_geometry.h"
 #include "render/scene.h"
 #include "render/textures.h"
 #include "tests/perf/bare_scene.h"

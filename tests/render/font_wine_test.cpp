@@ -15,21 +15,22 @@
 #include "app/win_main.h"
 #include "app/window_proc.h"
 #include "motion/camera.h"
+#include "motion/frame_rate.h"
+#include "motion/key_state.h"
+#include "motion/screen_geometry.h"
 #include "render/render_state.h"
 #include "render/scene.h"
 #include "render/textures.h"
 #include "tests/support/platform_spy.h"
+#include "tests/support/shell_fixture.h"
 
 namespace {
 
-// The overlay covers the 800 x 600 client area one unit per pixel.
-constexpr int ScreenWidth = 800;
-constexpr int ScreenHeight = 600;
+// The overlay covers the client area one unit per pixel.
 constexpr int CellPixels = 16;   // a glyph square, and a cell of the font picture
 constexpr int PenStep = 11;      // the pen advance after each glyph
 constexpr int TopPenY = 584;     // row 0's glyphs cover y = 584 to 600
 constexpr int PictureSide = 256; // the font picture: 16 x 16 cells of 16 pixels
-constexpr int HelpKey = 0x48;    // H
 // Blending rounds to 8 bits per channel at each glyph; a pixel under two overlapping glyph
 // squares is rounded twice.
 constexpr int BlendTolerance = 2;
@@ -92,8 +93,8 @@ struct FontPicture
 // Window pixels, rows from the bottom, as glReadPixels gives them.
 struct Screen
 {
-    std::vector<unsigned char> rgb = std::vector<unsigned char>(ScreenWidth * ScreenHeight * 3);
-    int At(int x, int y, int c) const { return rgb[(y * ScreenWidth + x) * 3 + c]; }
+    std::vector<unsigned char> rgb = std::vector<unsigned char>(WindowWidth * WindowHeight * 3);
+    int At(int x, int y, int c) const { return rgb[(y * WindowWidth + x) * 3 + c]; }
 };
 
 Screen ReadBackBuffer()
@@ -102,7 +103,7 @@ Screen ReadBackBuffer()
     glFinish();
     glReadBuffer(GL_BACK);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, ScreenWidth, ScreenHeight, GL_RGB, GL_UNSIGNED_BYTE, screen.rgb.data());
+    glReadPixels(0, 0, WindowWidth, WindowHeight, GL_RGB, GL_UNSIGNED_BYTE, screen.rgb.data());
     return screen;
 }
 
@@ -110,7 +111,7 @@ Screen ReadBackBuffer()
 // the glyph's colour plus the old pixel times one minus the glyph's colour.
 struct ExpectedPicture
 {
-    std::vector<double> rgb = std::vector<double>(ScreenWidth * ScreenHeight * 3);
+    std::vector<double> rgb = std::vector<double>(WindowWidth * WindowHeight * 3);
 
     explicit ExpectedPicture(Colour fill = {0, 0, 0})
     {
@@ -125,7 +126,7 @@ struct ExpectedPicture
         for (size_t p = 0; p < rgb.size(); ++p)
             rgb[p] = screen.rgb[p] / 255.0;
     }
-    double& At(int x, int y, int c) { return rgb[(y * ScreenWidth + x) * 3 + c]; }
+    double& At(int x, int y, int c) { return rgb[(y * WindowWidth + x) * 3 + c]; }
 
     void Glyph(const FontPicture& font, int cell, int penX, int penY, Colour colour)
     {
@@ -133,7 +134,7 @@ struct ExpectedPicture
         for (int j = 0; j < CellPixels; ++j)
             for (int i = 0; i < CellPixels; ++i) {
                 int x = penX + i, y = penY + j;
-                if (x < 0 || x >= ScreenWidth || y < 0 || y >= ScreenHeight)
+                if (x < 0 || x >= WindowWidth || y < 0 || y >= WindowHeight)
                     continue;
                 for (int c = 0; c < 3; ++c) {
                     double source = tint[c] * font.Texel(cell, i, j, c);
@@ -172,11 +173,11 @@ struct Mismatch
 Mismatch Compare(const Screen& screen, const ExpectedPicture& expected, int tolerance)
 {
     Mismatch result;
-    for (int y = 0; y < ScreenHeight; ++y)
-        for (int x = 0; x < ScreenWidth; ++x)
+    for (int y = 0; y < WindowHeight; ++y)
+        for (int x = 0; x < WindowWidth; ++x)
             for (int c = 0; c < 3; ++c) {
                 int want =
-                    static_cast<int>(expected.rgb[(y * ScreenWidth + x) * 3 + c] * 255.0 + 0.5);
+                    static_cast<int>(expected.rgb[(y * WindowWidth + x) * 3 + c] * 255.0 + 0.5);
                 int diff = std::abs(screen.At(x, y, c) - want);
                 result.worst = std::max(result.worst, diff);
                 if (diff <= tolerance)
@@ -201,14 +202,14 @@ Mismatch Compare(const Screen& screen, const ExpectedPicture& expected, int tole
 // The smallest rectangle of pixels that differ from a plain fill; empty when none do.
 struct Extent
 {
-    int left = ScreenWidth, right = -1, bottom = ScreenHeight, top = -1;
+    int left = WindowWidth, right = -1, bottom = WindowHeight, top = -1;
 };
 
 Extent ChangedExtent(const Screen& screen, const Screen& before)
 {
     Extent extent;
-    for (int y = 0; y < ScreenHeight; ++y)
-        for (int x = 0; x < ScreenWidth; ++x)
+    for (int y = 0; y < WindowHeight; ++y)
+        for (int x = 0; x < WindowWidth; ++x)
             for (int c = 0; c < 3; ++c)
                 if (screen.At(x, y, c) != before.At(x, y, c)) {
                     extent.left = std::min(extent.left, x);
@@ -244,7 +245,7 @@ std::string ReadGlyphRow(const Screen& screen, ExpectedPicture picture, const Fo
 {
     std::string text;
     int penY = TopPenY - CellPixels * row;
-    for (int penX = PenStep * column; penX + PenStep <= ScreenWidth; penX += PenStep) {
+    for (int penX = PenStep * column; penX + PenStep <= WindowWidth; penX += PenStep) {
         int bestCode = NoGlyph, bestDiff = 256;
         for (int code = 32; code < 127; ++code) {
             int worst = 0;
@@ -276,32 +277,25 @@ std::string ReadGlyphRow(const Screen& screen, ExpectedPicture picture, const Fo
 }
 
 // An 800 x 600 render window opened by the program itself, with every box answered.
-class font : public ::testing::Test
+class font : public GlWindowTest
 {
 protected:
     FontPicture picture;
 
     void SetUp() override
     {
-        ResetShellState();
-        InstallPlatformSpy();
-        ASSERT_TRUE(picture.Read("data/font.bmp"));
-        ASSERT_EQ(OpenRenderWindow(WindowTitle, WindowWidth, WindowHeight, WindowBits, 0), 1);
-        ASSERT_TRUE(Spy.boxes.empty()) << Spy.boxes[0].text;
+        GlWindowTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(picture.Read(TextureFileNames[FontTextureSlot]));
         RECT client;
         GetClientRect(MainWindow, &client);
-        ASSERT_EQ(client.right, ScreenWidth);
-        ASSERT_EQ(client.bottom, ScreenHeight);
+        ASSERT_EQ(client.right, WindowWidth);
+        ASSERT_EQ(client.bottom, WindowHeight);
         // The expected pixels are exact to a unit only on 8 bits per channel (a 24-bit screen).
         GLint redBits = 0;
         glGetIntegerv(GL_RED_BITS, &redBits);
         ASSERT_EQ(redBits, 8);
-    }
-
-    void TearDown() override
-    {
-        ReleaseShellLeftovers();
-        RemovePlatformSpy();
     }
 };
 
@@ -326,7 +320,7 @@ TEST_F(font, FrameRateTextTopLeftInWhite)
         ClearForOverlay(Backdrop);
         Screen before = ReadBackBuffer();
         FrameRate = c.rate;
-        KeyStateTable[HelpKey] = 0;
+        KeyStateTable[KeySlotHelp] = 0;
         DrawTextOverlay();
         EXPECT_STREQ(FrameRateText, c.text);
 
@@ -387,14 +381,14 @@ TEST_F(font, FrameRateTextDrawnOnTheScene)
 
         // The face covers the corner, not too bright for the glyphs to show on it.
         int lit = 0;
-        for (int y = TopPenY; y < ScreenHeight; ++y)
+        for (int y = TopPenY; y < WindowHeight; ++y)
             for (int x = 0; x < 120; ++x) {
                 int sum = sceneOnly.At(x, y, 0) + sceneOnly.At(x, y, 1) + sceneOnly.At(x, y, 2);
                 lit += sum > 60 && sum < 3 * 240;
             }
         ASSERT_GT(lit, 120 * 16 * 9 / 10);
         float depth = 1.0f;
-        glReadPixels(10, ScreenHeight - 10, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
+        glReadPixels(10, WindowHeight - 10, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
         ASSERT_LT(depth, 0.5f);
 
         ASSERT_FALSE(text.empty());
@@ -414,11 +408,11 @@ TEST_F(font, OverlayStretchesWithTheViewport)
 {
     ClearForOverlay(Backdrop);
     Screen before = ReadBackBuffer();
-    ResizeViewport(ScreenWidth / 2, ScreenHeight / 2);
+    ResizeViewport(WindowWidth / 2, WindowHeight / 2);
     PrintText(0, 0, "1111", 0);
     Extent extent = ChangedExtent(ReadBackBuffer(), before);
-    EXPECT_GE(extent.bottom, ScreenHeight / 2 - CellPixels / 2);
-    EXPECT_LT(extent.top, ScreenHeight / 2);
+    EXPECT_GE(extent.bottom, WindowHeight / 2 - CellPixels / 2);
+    EXPECT_LT(extent.top, WindowHeight / 2);
     EXPECT_LT(extent.right, (PenStep * 3 + CellPixels) / 2);
     EXPECT_GE(extent.right, PenStep * 3 / 2);
 }
@@ -450,7 +444,7 @@ TEST_F(font, HelpPageWhileHHeld)
 {
     ClearForOverlay(Backdrop);
     FrameRate = 60.0f;
-    KeyStateTable[HelpKey] = 1;
+    KeyStateTable[KeySlotHelp] = 1;
     DrawTextOverlay();
     Screen screen = ReadBackBuffer();
 
@@ -476,7 +470,7 @@ TEST_F(font, HelpPageWhileHHeld)
 
     // Released, the page is gone with the next overlay.
     ClearForOverlay(Backdrop);
-    KeyStateTable[HelpKey] = 0;
+    KeyStateTable[KeySlotHelp] = 0;
     DrawTextOverlay();
     ExpectedPicture rateOnly(Backdrop);
     rateOnly.Text(picture, 0, 0, "60.", 0, White);
@@ -673,7 +667,7 @@ TEST_F(font, ListsDrawTheirCellAndAdvanceThePen)
     GLuint coordinates = MakeCoordinateTexture();
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    glOrtho(0, ScreenWidth, 0, ScreenHeight, -1, 1);
+    glOrtho(0, OverlayWidth, 0, OverlayHeight, -1, 1);
     glMatrixMode(GL_MODELVIEW);
     int wrongAdvance = 0;
     for (int k = 0; k < FontCellCount; ++k) {
@@ -735,7 +729,7 @@ TEST_F(font, ReopeningRebuildsTheLists)
 
     ClearForOverlay(Backdrop);
     FrameRate = 59.94f;
-    KeyStateTable[HelpKey] = 0;
+    KeyStateTable[KeySlotHelp] = 0;
     DrawTextOverlay();
     ExpectedPicture expected(Backdrop);
     expected.Text(picture, 0, 0, "59.94", 0, White);

@@ -10,15 +10,13 @@
 #include <GL/glu.h>
 
 #include "app/render_window.h"
+#include "motion/screen_geometry.h"
 #include "render/textures.h"
 #include "tests/support/gl_fixture.h"
 #include "tests/support/import_patch.h"
 #include "tests/support/platform_spy.h"
 
 namespace {
-
-// The near plane as the program passes it: the float 0.1 widened to double.
-constexpr double NearPlaneAsPassed = 0.10000000149011612;
 
 struct PerspectiveCall
 {
@@ -61,8 +59,10 @@ TEST_F(RenderStateTest, ProjectionIsTheFixedPerspectiveOfTheClientSize)
         int viewportHeight; // a height of 0 counts as 1
     };
     const Row rows[] = {
-        {800, 600, 600}, {640, 480, 480},
-        {300, 700, 700}, {800, 0, 1}, // a minimised window: aspect 800
+        {WindowWidth, WindowHeight, WindowHeight},
+        {640, 480, 480},
+        {300, 700, 700},
+        {800, 0, 1}, // a minimised window: aspect 800
         {1, 1, 1},
     };
     for (const Row& row : rows) {
@@ -84,14 +84,16 @@ TEST_F(RenderStateTest, ProjectionIsTheFixedPerspectiveOfTheClientSize)
 
         double aspect = static_cast<double>(row.width) / row.viewportHeight;
         ASSERT_EQ(PerspectiveCalls.size(), 1u);
-        EXPECT_EQ(PerspectiveCalls[0].fovy, 45.0);
+        EXPECT_EQ(PerspectiveCalls[0].fovy, ExpectedFieldOfView);
         EXPECT_EQ(PerspectiveCalls[0].aspect, aspect);
         EXPECT_EQ(PerspectiveCalls[0].zNear, NearPlaneAsPassed);
-        EXPECT_EQ(PerspectiveCalls[0].zFar, 100.0);
+        EXPECT_EQ(PerspectiveCalls[0].zFar, ExpectedFarPlane);
 
         // The projection matrix is loaded fresh, not multiplied onto the last one.
-        EXPECT_TRUE(MatricesNear(ReadMatrix(GL_PROJECTION_MATRIX),
-                                 PerspectiveMatrix(45.0, aspect, NearPlaneAsPassed, 100.0), 2e-6));
+        EXPECT_TRUE(MatricesNear(
+            ReadMatrix(GL_PROJECTION_MATRIX),
+            PerspectiveMatrix(ExpectedFieldOfView, aspect, NearPlaneAsPassed, ExpectedFarPlane),
+            2e-6));
         EXPECT_TRUE(MatricesNear(ReadMatrix(GL_MODELVIEW_MATRIX), IdentityMatrix(), 0.0));
         GLint mode = 0;
         glGetIntegerv(GL_MATRIX_MODE, &mode);
@@ -115,7 +117,7 @@ TEST_F(RenderStateTest, EmptyClientAreaPassesAnAspectOfZero)
     EXPECT_EQ(viewport[3], 1);
     ASSERT_EQ(PerspectiveCalls.size(), 1u);
     EXPECT_EQ(PerspectiveCalls[0].aspect, 0.0);
-    EXPECT_EQ(PerspectiveCalls[0].fovy, 45.0);
+    EXPECT_EQ(PerspectiveCalls[0].fovy, ExpectedFieldOfView);
     // GLU refuses an aspect of 0 and multiplies nothing in: the identity just loaded stays.
     EXPECT_TRUE(MatricesNear(ReadMatrix(GL_PROJECTION_MATRIX), IdentityMatrix(), 0.0));
     EXPECT_TRUE(MatricesNear(ReadMatrix(GL_MODELVIEW_MATRIX), IdentityMatrix(), 0.0));
@@ -124,10 +126,12 @@ TEST_F(RenderStateTest, EmptyClientAreaPassesAnAspectOfZero)
     EXPECT_EQ(mode, GL_MODELVIEW);
 
     // The next real size gives the full projection again.
-    ResizeViewport(800, 600);
-    EXPECT_TRUE(MatricesNear(ReadMatrix(GL_PROJECTION_MATRIX),
-                             PerspectiveMatrix(45.0, 800.0 / 600.0, NearPlaneAsPassed, 100.0),
-                             2e-6));
+    ResizeViewport(WindowWidth, WindowHeight);
+    EXPECT_TRUE(
+        MatricesNear(ReadMatrix(GL_PROJECTION_MATRIX),
+                     PerspectiveMatrix(ExpectedFieldOfView, double(WindowWidth) / WindowHeight,
+                                       NearPlaneAsPassed, ExpectedFarPlane),
+                     2e-6));
 }
 
 // Read back from a context that saw nothing but ResizeViewport and InitRenderState.
@@ -135,7 +139,7 @@ TEST_F(RenderStateTest, InitRenderStateSetsTheStateEveryFrameReliesOn)
 {
     FreshContext fresh;
     ASSERT_TRUE(fresh.Current());
-    ResizeViewport(800, 600);
+    ResizeViewport(WindowWidth, WindowHeight);
     ASSERT_EQ(InitRenderState(), 1);
     EXPECT_TRUE(Spy.boxes.empty());
 
@@ -207,14 +211,13 @@ TEST_F(RenderStateTest, BothTexturesAreLinearSingleLevelRepeatingTextures)
 {
     FreshContext fresh;
     ASSERT_TRUE(fresh.Current());
-    ResizeViewport(800, 600);
+    ResizeViewport(WindowWidth, WindowHeight);
     ASSERT_EQ(InitRenderState(), 1);
 
-    const char* files[TextureCount] = {"data/font.bmp", "data/textura.bmp"};
     ASSERT_NE(TextureTable[0], TextureTable[1]);
     for (int slot = 0; slot < TextureCount; ++slot) {
-        SCOPED_TRACE(files[slot]);
-        Picture picture = DecodePictureFile(files[slot]);
+        SCOPED_TRACE(TextureFileNames[slot]);
+        Picture picture = DecodePictureFile(TextureFileNames[slot]);
         ASSERT_GT(picture.width, 0);
         ASSERT_TRUE(glIsTexture(TextureTable[slot]));
         glBindTexture(GL_TEXTURE_2D, TextureTable[slot]);
@@ -246,13 +249,13 @@ TEST_F(RenderStateTest, FailedTextureLoadSetsNoState)
     ASSERT_TRUE(fresh.Current());
     TempCurrentDirectory directory;
     ASSERT_TRUE(directory.Entered());
-    directory.CopyFromRepository("data/font.bmp");
-    ResizeViewport(800, 600);
+    directory.CopyFromRepository(TextureFileNames[FontTextureSlot]);
+    ResizeViewport(WindowWidth, WindowHeight);
 
     EXPECT_EQ(InitRenderState(), 0);
 
     ASSERT_EQ(Spy.boxes.size(), 1u);
-    EXPECT_EQ(Spy.boxes[0].caption, "data/textura.bmp");
+    EXPECT_EQ(Spy.boxes[0].caption, TextureFileNames[CubeTextureSlot]);
     EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
     EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
     EXPECT_FALSE(glIsEnabled(GL_LIGHT0));

@@ -18,14 +18,14 @@
 #include "app/win_main.h"
 #include "app/window_proc.h"
 #include "motion/camera.h"
+#include "motion/frame_rate.h"
+#include "motion/key_state.h"
+#include "motion/screen_geometry.h"
 #include "render/textures.h"
 #include "tests/support/gl_fixture.h"
 #include "tests/support/platform_spy.h"
 
 namespace {
-
-constexpr int KeyL = 0x4C;
-constexpr int KeyT = 0x54;
 
 // The right cube's corner normals are 0.577 along each axis: seen head-on, a face gets that
 // share of the light.
@@ -49,7 +49,8 @@ const FaceFrame Left = {"left", {-1, -1, -1}, {0, 0, 2}, {0, 2, 0}};
 
 Matrix4 Projection()
 {
-    return PerspectiveMatrix(45.0, 800.0 / 600.0, 0.10000000149011612, 100.0);
+    return PerspectiveMatrix(ExpectedFieldOfView, double(WindowWidth) / WindowHeight,
+                             NearPlaneAsPassed, ExpectedFarPlane);
 }
 
 // The camera's view: pitch about x, then yaw about y, then the move to the eye.
@@ -178,7 +179,7 @@ protected:
         GlWindowTest::SetUp();
         if (HasFatalFailure())
             return;
-        picture = DecodePictureFile("data/textura.bmp");
+        picture = DecodePictureFile(TextureFileNames[CubeTextureSlot]);
         ASSERT_EQ(picture.width, 256);
         ASSERT_EQ(picture.height, 256);
     }
@@ -192,7 +193,7 @@ protected:
             angle = 0.0f;
         CameraState = CameraStart;
         FrameRate = 0.0f;
-        SetCursorPos(400, 300);
+        SetCursorPos(CursorCentreX, CursorCentreY);
     }
 
     PixelImage DrawFrame()
@@ -218,8 +219,8 @@ TEST_F(SceneTest, FirstFrameLightsTheFlatFrontFullyAndTheSmoothOneAtItsNormalsSh
 
     // Between and around the cubes the clear colour shows.
     const Rgb black = {0, 0, 0};
-    EXPECT_EQ(pixels.At(400, 300), black);
-    EXPECT_EQ(pixels.At(400, 100), black);
+    EXPECT_EQ(pixels.At(WindowWidth / 2, WindowHeight / 2), black);
+    EXPECT_EQ(pixels.At(WindowWidth / 2, 100), black);
 }
 
 TEST_F(SceneTest, PictureIsUprightAndUnmirroredOnTheFrontFace)
@@ -280,8 +281,8 @@ TEST_F(SceneTest, LightingAndTexturingKeysActOnlyInTheFramesTheyAreHeld)
     for (const Row& row : rows) {
         SCOPED_TRACE(::testing::Message() << "L " << row.lightingOff << ", T " << row.texturingOff);
         StartFrame();
-        KeyStateTable[KeyL] = row.lightingOff;
-        KeyStateTable[KeyT] = row.texturingOff;
+        KeyStateTable[KeySlotLightingOff] = row.lightingOff;
+        KeyStateTable[KeySlotTexturingOff] = row.texturingOff;
         PixelImage pixels = DrawFrame();
         EXPECT_TRUE(
             FaceShows(pixels, picture, viewProjection * CubeModel(-2, 0, 0, 0), Front, row.left));
@@ -290,8 +291,8 @@ TEST_F(SceneTest, LightingAndTexturingKeysActOnlyInTheFramesTheyAreHeld)
         // Whatever was held, the frame ends unlit and textured, and the keys stay as they were.
         EXPECT_FALSE(glIsEnabled(GL_LIGHTING));
         EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
-        EXPECT_EQ(KeyStateTable[KeyL], row.lightingOff);
-        EXPECT_EQ(KeyStateTable[KeyT], row.texturingOff);
+        EXPECT_EQ(KeyStateTable[KeySlotLightingOff], row.lightingOff);
+        EXPECT_EQ(KeyStateTable[KeySlotTexturingOff], row.texturingOff);
 
         // Released: the very next frame looks normal again.
         StartFrame();

@@ -12,6 +12,7 @@
 
 #include "app/render_window.h"
 #include "app/win_main.h"
+#include "motion/screen_geometry.h"
 #include "render/dib_loader.h"
 #include "tests/support/gl_fixture.h"
 #include "tests/support/platform_spy.h"

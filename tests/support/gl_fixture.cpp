@@ -10,6 +10,7 @@
 
 #include "app/render_window.h"
 #include "app/win_main.h"
+#include "motion/screen_geometry.h"
 #include "render/bmp_decode.h"
 #include "tests/support/platform_spy.h"
 
@@ -187,26 +188,6 @@ void WriteFileBytes(const std::string& path, const std::vector<unsigned char>& b
                static_cast<std::streamsize>(bytes.size()));
 }
 
-void ShellTest::SetUp()
-{
-    ResetShellState();
-    InstallPlatformSpy();
-}
-
-void ShellTest::TearDown()
-{
-    ReleaseShellLeftovers();
-    RemovePlatformSpy();
-}
-
-void GlWindowTest::SetUp()
-{
-    ShellTest::SetUp();
-    ASSERT_EQ(OpenRenderWindow(WindowTitle, WindowWidth, WindowHeight, WindowBits, 0), 1);
-    ASSERT_TRUE(Spy.boxes.empty()) << Spy.boxes[0].text;
-    ASSERT_EQ(wglGetCurrentContext(), RenderContext);
-}
-
 FreshContext::FreshContext()
 {
     previous = wglGetCurrentContext();
@@ -227,22 +208,46 @@ TempCurrentDirectory::TempCurrentDirectory()
     GetCurrentDirectoryA(MAX_PATH, buffer);
     previous = buffer;
     GetTempPathA(MAX_PATH, buffer);
-    static int serial = 0;
-    char name[64];
-    std::snprintf(name, sizeof name, "velmora-test-%lu-%d", GetCurrentProcessId(), ++serial);
-    path = std::string(buffer) + name;
-    entered = CreateDirectoryA(path.c_str(), nullptr) &&
-              CreateDirectoryA((path + "\\data").c_str(), nullptr) &&
-              SetCurrentDirectoryA(path.c_str());
+    std::string temp = buffer;
+    // Wine reuses process ids, and a folder left by an earlier run may have any name: only a
+    // folder this object created itself is used, trying further names while one exists.
+    static unsigned serial = 0;
+    bool created = false;
+    for (int attempt = 0; attempt < 1000 && !created; ++attempt) {
+        char name[64];
+        std::snprintf(name, sizeof name, "velmora-test-%lu-%lu-%u", GetCurrentProcessId(),
+                      GetTickCount(), ++serial);
+        path = temp + name;
+        created = CreateDirectoryA(path.c_str(), nullptr) != 0;
+        if (!created && GetLastError() != ERROR_ALREADY_EXISTS)
+            break;
+    }
+    if (!created) {
+        ADD_FAILURE() << "no temporary directory could be made in " << temp;
+        path.clear();
+        return;
+    }
+    made = true;
+    entered =
+        CreateDirectoryA((path + "\\data").c_str(), nullptr) && SetCurrentDirectoryA(path.c_str());
 }
 
+// A file or directory that cannot be removed fails the test: a file the code under test
+// left open, or one it wrote that the test did not expect.
 TempCurrentDirectory::~TempCurrentDirectory()
 {
     SetCurrentDirectoryA(previous.c_str());
-    for (auto file = written.rbegin(); file != written.rend(); ++file)
-        DeleteFileA((path + "\\" + *file).c_str());
-    RemoveDirectoryA((path + "\\data").c_str());
-    RemoveDirectoryA(path.c_str());
+    if (!made)
+        return;
+    for (auto file = written.rbegin(); file != written.rend(); ++file) {
+        std::string name = path + "\\" + *file;
+        if (!DeleteFileA(name.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND)
+            ADD_FAILURE() << "cannot delete " << name << " (error " << GetLastError() << ")";
+    }
+    for (const std::string& directory : {path + "\\data", path}) {
+        if (!RemoveDirectoryA(directory.c_str()))
+            ADD_FAILURE() << "cannot remove " << directory << " (error " << GetLastError() << ")";
+    }
 }
 
 void TempCurrentDirectory::Write(const std::string& relative,

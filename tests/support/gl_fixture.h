@@ -9,10 +9,18 @@
 #include <windows.h>
 #include <GL/gl.h>
 
+#include "tests/support/shell_fixture.h"
+
 // Tests of the render modules on a real window and rendering context under Wine: the
 // program's own OpenRenderWindow opens it (windowed, 800 x 600 client) with the platform
 // spy answering every box, and the test reads back pixels and matrices. Expected values
 // are worked out here from first principles, never by the program's code.
+
+// The perspective projection the program must ask for, spelled here rather than read from
+// its code: a 45 degree view from 0.1 (the float 0.1, widened as passed) to 100.
+constexpr double ExpectedFieldOfView = 45.0;
+constexpr double NearPlaneAsPassed = 0.10000000149011612;
+constexpr double ExpectedFarPlane = 100.0;
 
 // A 4 x 4 matrix stored column by column, as OpenGL keeps it.
 struct Matrix4
@@ -74,22 +82,6 @@ Picture DecodePictureFile(const std::string& path);
 std::vector<unsigned char> ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::vector<unsigned char>& bytes);
 
-// The program-wide shell state at its start values and the platform spy in place; whatever
-// a test leaves open is released at the end.
-class ShellTest : public ::testing::Test
-{
-protected:
-    void SetUp() override;
-    void TearDown() override;
-};
-
-// A windowed render window opened by the program itself, its context current.
-class GlWindowTest : public ShellTest
-{
-protected:
-    void SetUp() override;
-};
-
 // A new rendering context on the render window's device context, current while this lives:
 // it starts with OpenGL's initial state, untouched by the opening.
 class FreshContext
@@ -108,7 +100,8 @@ private:
 };
 
 // An empty temporary directory with a data/ directory in it, the process's current
-// directory while this lives; removed with what the test wrote into it.
+// directory while this lives; removed with what the test wrote into it. A name already
+// taken is never reused, and what cannot be removed at the end fails the test.
 class TempCurrentDirectory
 {
 public:
@@ -128,5 +121,6 @@ private:
     std::string previous;
     std::string path;
     std::vector<std::string> written;
+    bool made = false; // the directory was created by this object
     bool entered = false;
 };

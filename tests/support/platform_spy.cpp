@@ -5,11 +5,9 @@
 
 #include <GL/gl.h>
 
+#include "app/program_state.h"
 #include "app/render_window.h"
 #include "app/win_main.h"
-#include "app/window_proc.h"
-#include "motion/camera.h"
-#include "render/scene.h"
 #include "tests/support/import_patch.h"
 
 PlatformSpyState Spy;
@@ -344,16 +342,8 @@ void AnswerRealBoxes(std::vector<int> answers)
 
 void ResetShellState()
 {
-    std::memset(KeyStateTable, 0, sizeof KeyStateTable);
-    WindowActive = 1;
-    Fullscreen = 1;
-    InstanceHandle = GetModuleHandleA(nullptr);
-    CameraState = CameraStart;
-    std::memset(SpinAngles, 0, sizeof SpinAngles);
-    FrameRate = 0.0f;
-    // As at program start: the next opening counts as the first and fills the template.
-    PixelFormatTemplate.cColorBits = 0;
-    PixelFormatTemplate.cDepthBits = 0;
+    ResetProgramState();
+    InstanceHandle = GetModuleHandleA(nullptr); // as the entry point's first step sets it
     MSG message;
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
     }

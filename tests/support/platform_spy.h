@@ -98,9 +98,9 @@ struct ShownBoxRecord
 void AnswerRealBoxes(std::vector<int> answers);
 extern std::vector<ShownBoxRecord> ShownBoxes;
 
-// Puts the program-wide state that the shell relies on back to its start values and empties
-// this thread's message queue, so a quit message or key left by one test cannot reach the
-// next one.
+// Puts every program-wide variable back to its start value (ResetProgramState), sets
+// InstanceHandle as the entry point does, and empties this thread's message queue, so that
+// no state, quit message or key left by one test can reach the next one.
 void ResetShellState();
 
 // Releases what a test may have left behind: the render window (through the program's own

@@ -1,19 +1,24 @@
 # Sourced: the project's own Wine prefix and private X servers. Never touches ~/.wine.
 
-# Environment for every Wine call on PREFIX.
+VELMORA_WINE_ENV_FILE=$(dirname "${BASH_SOURCE[0]}")/wine.env
+
+# Environment for every Wine call on PREFIX, from wine.env. Its LC_ALL is kept in
+# VELMORA_WINE_LOCALE and given to Wine alone (velmora_wine), since the shell would warn
+# about a locale that is not installed.
 velmora_wine_env() {
   export WINEPREFIX=$1
-  export WINEARCH=win64
-  export WINEDEBUG=-all
-  # No Mono/Gecko installers, and no winedbg dialog that would block a crashed program.
-  export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
+  local key value
+  while IFS='=' read -r key value; do
+    case $key in
+      '' | '#'*) ;;
+      LC_ALL) VELMORA_WINE_LOCALE=$value ;;
+      *) export "$key=$value" ;;
+    esac
+  done <"$VELMORA_WINE_ENV_FILE"
 }
 
-# Wine takes its ANSI code page from LC_ALL: Slovak gives Windows-1250, which the program's
-# texts are written in. The locale need not be installed; set only for Wine itself, since
-# the shell would warn about it.
 velmora_wine() {
-  env LC_ALL=sk_SK.UTF-8 wine "$@"
+  env LC_ALL="$VELMORA_WINE_LOCALE" wine "$@"
 }
 
 # Creates PREFIX once (about 6 s), with the crash dialog off and unmanaged X windows:
