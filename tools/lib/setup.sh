@@ -6,11 +6,11 @@ VELMORA_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 # native toolchain for the platform-free code, and what the tests and generators use.
 VELMORA_PACKAGES=(
   cmake ninja-build g++ git
-  g++-mingw-w64-x86-64-posix
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine wine64
   xvfb xdotool imagemagick x11-apps
   googletest libgtest-dev libbenchmark-dev libstb-dev
-  clang-14 libclang-rt-14-dev clang-format
+  clang-14 libclang-rt-14-dev llvm-14 clang-format
   python3 python3-pil python3-xlib fonts-dejavu-core
   locales-all
 )
