@@ -180,7 +180,7 @@ protected:
     HMODULE program = nullptr;
 };
 
-TEST_F(ProgramResources, OneManifestRunsAsInvokerOnWindows7To11WithoutDpiAwareness)
+TEST_F(ProgramResources, OneManifestForRightsWindowsVersionsAndControls)
 {
     // A second manifest (a toolchain's default one) would make the first one ambiguous.
     EXPECT_EQ(Names(RT_MANIFEST).size(), 1u);
@@ -191,6 +191,9 @@ TEST_F(ProgramResources, OneManifestRunsAsInvokerOnWindows7To11WithoutDpiAwarene
         EXPECT_NE(manifest.find(std::string("<supportedOS Id=\"") + id + "\"/>"), std::string::npos)
             << id;
     EXPECT_EQ(manifest.find("dpiAware"), std::string::npos);
+    // The message boxes take the look of the user's Windows version.
+    EXPECT_NE(manifest.find("name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\""),
+              std::string::npos);
 }
 
 TEST_F(ProgramResources, FirstIconHoldsTheFourSizes)
