@@ -11,7 +11,7 @@ install(FILES ${VELMORA_GENERATED_DIR}/README.txt ${VELMORA_GENERATED_DIR}/LICEN
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME velmora)
-set(CPACK_PACKAGE_VENDOR "The Velmora developers")
+set(CPACK_PACKAGE_VENDOR ${VELMORA_AUTHORS})
 set(CPACK_PACKAGE_FILE_NAME velmora-${PROJECT_VERSION}-win64)
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 # The build keeps its debugging information; the download does not need it.

@@ -6,7 +6,7 @@ VELMORA_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 # native toolchain for the platform-free code, and what the tests and generators use.
 VELMORA_PACKAGES=(
   cmake ninja-build g++ git
-  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+  g++-mingw-w64-x86-64-posix
   wine wine64
   xvfb xdotool imagemagick x11-apps
   googletest libgtest-dev libbenchmark-dev libstb-dev
