@@ -14,6 +14,7 @@ import os
 import shutil
 import signal
 import struct
+import subprocess
 import sys
 import tempfile
 import time
@@ -177,6 +178,23 @@ def package_imports(build, version, work):
     foreign = ForeignDlls(os.path.join(folder, "velmora.exe"))
     check(not foreign, "velmora.exe needs DLLs that Windows does not have: %s"
           % ", ".join(foreign))
+
+
+@Case
+def package_resources(build, version, work):
+    """The unpacked velmora.exe, as the zip ships it, still carries its version record,
+    manifest and icon: release_resource_tests.exe reads them in the build's Wine session."""
+    folder = Unpack(ZipPath(build, version), work)
+    reader = os.path.join(build, "tests", "release_resource_tests.exe")
+    check(os.path.isfile(reader), "no %s: build the tests first" % reader)
+    result = subprocess.run(
+        [os.path.join(RepoRoot, "tools", "wine-exec"), "--build-dir", build, reader,
+         "velmora.exe"], cwd=folder, stdin=subprocess.DEVNULL, capture_output=True,
+        timeout=60)
+    output = result.stdout.decode("utf-8", "replace")
+    check(result.returncode == 0, "the resources of the unpacked program:\n%s%s"
+          % (output, result.stderr.decode("utf-8", "replace")))
+    log(output.strip().splitlines()[-1])
 
 
 @Case

@@ -21,12 +21,15 @@ add_test(NAME release.package
 set_tests_properties(release.package PROPERTIES FIXTURES_SETUP velmora_package)
 
 set(VELMORA_RELEASE_CASES ${CMAKE_CURRENT_LIST_DIR}/release_cases.py)
-foreach(case package_contents package_imports unpacked_run)
+foreach(case package_contents package_imports package_resources unpacked_run)
   add_test(NAME release.${case}
     COMMAND /usr/bin/python3 ${VELMORA_RELEASE_CASES} --build-dir ${CMAKE_BINARY_DIR}
             --version ${PROJECT_VERSION} ${case})
   set_tests_properties(release.${case} PROPERTIES FIXTURES_REQUIRED velmora_package TIMEOUT 120)
 endforeach()
+# The resources are read in the Wine session of the other Windows tests.
+set_tests_properties(release.package_resources PROPERTIES
+  FIXTURES_REQUIRED "velmora_package;wine_session")
 # The run shares the end-to-end cases' Wine prefix and so takes turns with them.
 set_tests_properties(release.unpacked_run PROPERTIES RESOURCE_LOCK velmora_e2e_1024x768x24
   LABELS e2e)
