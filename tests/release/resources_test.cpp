@@ -102,7 +102,7 @@ TEST_F(VersionRecord, NumbersAreTheProjectVersion)
     UINT length = 0;
     ASSERT_TRUE(VerQueryValueA(record.data(), "\\", reinterpret_cast<void**>(&fixed), &length));
     ASSERT_GE(length, sizeof(VS_FIXEDFILEINFO));
-    EXPECT_EQ(fixed->dwSignature, 0xFEEF04BDu);
+    EXPECT_EQ(fixed->dwSignature, static_cast<DWORD>(VS_FFI_SIGNATURE));
     Version expected = ParseVersion(ProjectVersion);
     for (DWORD mostSignificant : {fixed->dwFileVersionMS, fixed->dwProductVersionMS}) {
         EXPECT_EQ(HIWORD(mostSignificant), expected.major);
