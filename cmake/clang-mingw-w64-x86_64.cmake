@@ -8,7 +8,8 @@ set(CMAKE_C_COMPILER clang-14)
 set(CMAKE_CXX_COMPILER clang++-14)
 set(CMAKE_C_COMPILER_TARGET ${MINGW_PREFIX})
 set(CMAKE_CXX_COMPILER_TARGET ${MINGW_PREFIX})
-set(CMAKE_RC_COMPILER ${MINGW_PREFIX}-windres)
+# The resource script goes through LLVM's own resource compiler, which preprocesses with clang.
+set(CMAKE_RC_COMPILER llvm-windres-14)
 set(CMAKE_AR ${MINGW_PREFIX}-ar CACHE FILEPATH "")
 set(CMAKE_RANLIB ${MINGW_PREFIX}-ranlib CACHE FILEPATH "")
 

@@ -94,6 +94,9 @@ add_test(NAME fullscreen_tests
 # The real program, driven through the X server like a user would.
 include(e2e/e2e_tests.cmake)
 
+# The release zip and the program file's resources.
+include(release/release_tests.cmake)
+
 # Frame-loop and startup measurements against bare programs, and the F1 soak: built here,
 # run by tools/bench, never by ctest.
 include(perf/perf.cmake)

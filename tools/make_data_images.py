@@ -1,11 +1,14 @@
 #!/usr/bin/python3
-"""Draws the program's two pictures, data/textura.bmp and data/font.bmp.
+"""Draws the program's two pictures, data/textura.bmp and data/font.bmp, and
+the program file's icon, app/velmora.ico.
 
 The pictures are committed, so the build never runs this. Run it from
 anywhere as /usr/bin/python3 tools/make_data_images.py; it needs Debian's
 python3-pil and fonts-dejavu-core, and it writes the same bytes every run.
 """
 
+import io
+import math
 import os
 import struct
 import sys
@@ -24,6 +27,7 @@ SerifPath = os.path.join(FontDir, "DejaVuSerif.ttf")
 RepoRoot = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 CubePicturePath = os.path.join(RepoRoot, "data", "textura.bmp")
 FontPicturePath = os.path.join(RepoRoot, "data", "font.bmp")
+IconPath = os.path.join(RepoRoot, "app", "velmora.ico")
 
 PictureSide = 256
 
@@ -55,6 +59,24 @@ Border = (70, 110, 150)
 Letter = (180, 60, 45)
 Arrow = (60, 130, 80)
 Corner = (50, 80, 170)
+
+# The icon: the two cubes seen from above, flat-lit on the left and smooth-lit
+# on the right, drawn once at IconDrawSide and reduced to each size. Windows
+# takes 16 and 32 for lists, 48 for Explorer's tiles and 256 for large views;
+# the 256 picture is stored as PNG, the small ones as plain 32-bit DIBs, which
+# every Windows reads.
+IconSizes = (16, 32, 48, 256)
+IconPngSide = 256
+IconDrawSide = 1024
+# (centre x, centre y) of each cube in the 256-pixel picture, and the cube's
+# edge on the screen: both fit side by side with a few pixels to spare.
+IconCubes = ((66, 116), (190, 140))
+IconCubeEdge = 68
+# Brightness of the top, left and right faces of the flat cube; the smooth
+# cube goes from the first to the second figure down each face.
+FlatShades = (1.0, 0.72, 0.5)
+SmoothShades = ((1.0, 0.8), (0.85, 0.45), (0.7, 0.3))
+IconOutline = 5          # pixels of the 256 picture
 
 
 def RequireFonts():
@@ -176,10 +198,110 @@ def MakeFontPicture():
     return picture.convert("RGB")
 
 
+def Shaded(colour, shade):
+    return tuple(round(c * shade) for c in colour)
+
+
+def CubeFaces(centreX, centreY, edge):
+    """The top, left and right faces of an isometric cube standing on its
+    lower corner, as polygons around the centre of its outline."""
+    across = edge * math.cos(math.radians(30))
+    up = (centreX, centreY - edge)
+    left = (centreX - across, centreY - edge / 2)
+    right = (centreX + across, centreY - edge / 2)
+    middle = (centreX, centreY)
+    lowLeft = (centreX - across, centreY + edge / 2)
+    lowRight = (centreX + across, centreY + edge / 2)
+    down = (centreX, centreY + edge)
+    return ((up, right, middle, left), (left, middle, down, lowLeft),
+            (middle, right, lowRight, down))
+
+
+def PaintFace(picture, face, top, bottom):
+    """Fills FACE with the paper colour going from TOP to BOTTOM brightness
+    down the face (one brightness when both are equal), outlined in the
+    border colour."""
+    side = picture.size[0]
+    mask = Image.new("L", picture.size, 0)
+    ImageDraw.Draw(mask).polygon(face, fill=255)
+    highest = min(y for _, y in face)
+    lowest = max(y for _, y in face)
+    ramp = Image.linear_gradient("L").resize(
+        (side, max(1, round(lowest - highest))), Image.BILINEAR)
+    gradient = Image.new("L", picture.size, 255)
+    gradient.paste(ramp, (0, round(highest)))
+    light = Image.new("RGBA", picture.size, Shaded(Paper, top) + (255,))
+    dark = Image.new("RGBA", picture.size, Shaded(Paper, bottom) + (255,))
+    picture.paste(Image.composite(dark, light, gradient), (0, 0), mask)
+    scale = side / IconPngSide
+    ImageDraw.Draw(picture).polygon(face, outline=Border + (255,),
+                                    width=round(IconOutline * scale))
+
+
+def MakeIconPicture():
+    picture = Image.new("RGBA", (IconDrawSide, IconDrawSide), (0, 0, 0, 0))
+    scale = IconDrawSide / IconPngSide
+    (flatX, flatY), (smoothX, smoothY) = IconCubes
+    edge = IconCubeEdge * scale
+    for face, shade in zip(CubeFaces(flatX * scale, flatY * scale, edge),
+                           FlatShades):
+        PaintFace(picture, face, shade, shade)
+    for face, (top, bottom) in zip(
+            CubeFaces(smoothX * scale, smoothY * scale, edge), SmoothShades):
+        PaintFace(picture, face, top, bottom)
+    return picture
+
+
+def IconDib(image):
+    """One small icon entry: a bottom-up 32-bit BGRA DIB of twice the height,
+    followed by the 1-bit mask of its transparent pixels."""
+    side = image.size[0]
+    rgba = image.tobytes()
+    colourRows, maskRows = [], []
+    maskRowBytes = ((side + 31) // 32) * 4
+    for y in range(side - 1, -1, -1):
+        row = bytearray(rgba[y * side * 4:(y + 1) * side * 4])
+        row[0::4], row[2::4] = row[2::4], row[0::4]
+        colourRows.append(bytes(row))
+        bits = bytearray(maskRowBytes)
+        for x in range(side):
+            if row[x * 4 + 3] == 0:
+                bits[x // 8] |= 0x80 >> (x % 8)
+        maskRows.append(bytes(bits))
+    header = struct.pack("<IiiHHIIiiII", 40, side, 2 * side, 1, 32, 0,
+                         0, 0, 0, 0, 0)
+    return header + b"".join(colourRows) + b"".join(maskRows)
+
+
+def IconPng(image):
+    out = io.BytesIO()
+    image.save(out, format="PNG", optimize=False, compress_level=9)
+    return out.getvalue()
+
+
+def WriteIcon(path, picture):
+    entries = []
+    for side in IconSizes:
+        image = picture.resize((side, side), Image.BOX)
+        data = IconPng(image) if side == IconPngSide else IconDib(image)
+        entries.append((side, data))
+    directorySize = 6 + 16 * len(entries)
+    directory = struct.pack("<HHH", 0, 1, len(entries))
+    offset = directorySize
+    for side, data in entries:
+        # A side of 256 is written as 0 in the directory's byte.
+        directory += struct.pack("<BBBBHHII", side % 256, side % 256, 0, 0, 1,
+                                 32, len(data), offset)
+        offset += len(data)
+    with open(path, "wb") as out:
+        out.write(directory + b"".join(data for _, data in entries))
+
+
 def main():
     RequireFonts()
     WriteBmp24(CubePicturePath, MakeCubePicture())
     WriteBmp24(FontPicturePath, MakeFontPicture())
+    WriteIcon(IconPath, MakeIconPicture())
 
 
 if __name__ == "__main__":

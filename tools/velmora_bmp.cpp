@@ -4,7 +4,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
+
+#include "velmora_version.h"
 
 static constexpr int ExitRefused = 1;
 static constexpr int ExitUsage = 2;
@@ -61,6 +64,10 @@ static int WritePpm(const char* path, const ImageRecord& image)
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("velmora-bmp %s\n", VELMORA_VERSION_TEXT);
+        return 0;
+    }
     if (argc != 2 && argc != 3) {
         std::fprintf(stderr, "usage: velmora-bmp FILE.bmp [OUT.ppm]\n");
         return ExitUsage;

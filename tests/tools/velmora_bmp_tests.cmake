@@ -42,3 +42,7 @@ foreach(unopenable empty missing)
   velmora_bmp_test(refuses_${unopenable} -DINPUT=${path} -DOUTPUT=${VelmoraBmpOutput}/${unopenable}.ppm
     -DEXPECT_EXIT=1 "-DEXPECT_STDERR=Failed to open DIB file ${path}.")
 endforeach()
+
+# The version is the project's own.
+velmora_bmp_test(version -DINPUT=--version -DEXPECT_EXIT=0
+  "-DEXPECT_STDOUT=velmora-bmp ${PROJECT_VERSION}")

@@ -1,0 +1,35 @@
+# The release: velmora.exe's resources read back under Wine, and the zip of the "package"
+# target unpacked and run outside the source tree (tests/release/release_cases.py).
+add_executable(release_resource_tests ${CMAKE_CURRENT_LIST_DIR}/resources_test.cpp)
+target_link_libraries(release_resource_tests PRIVATE gtest version)
+target_compile_definitions(release_resource_tests PRIVATE
+  VELMORA_PROJECT_VERSION="${PROJECT_VERSION}")
+velmora_target_options(release_resource_tests)
+velmora_static_runtime(release_resource_tests)
+add_dependencies(release_resource_tests wine_keeper velmora)
+gtest_discover_tests(release_resource_tests
+  TEST_PREFIX release.
+  EXTRA_ARGS velmora.exe
+  WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+  DISCOVERY_MODE PRE_TEST
+  DISCOVERY_TIMEOUT 60
+  PROPERTIES FIXTURES_REQUIRED wine_session)
+
+# The zip is made once per run, the way a release is made, and the cases read it.
+add_test(NAME release.package
+  COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target package)
+set_tests_properties(release.package PROPERTIES FIXTURES_SETUP velmora_package)
+
+set(VELMORA_RELEASE_CASES ${CMAKE_CURRENT_LIST_DIR}/release_cases.py)
+foreach(case package_contents package_imports package_resources unpacked_run)
+  add_test(NAME release.${case}
+    COMMAND /usr/bin/python3 ${VELMORA_RELEASE_CASES} --build-dir ${CMAKE_BINARY_DIR}
+            --version ${PROJECT_VERSION} ${case})
+  set_tests_properties(release.${case} PROPERTIES FIXTURES_REQUIRED velmora_package TIMEOUT 120)
+endforeach()
+# The resources are read in the Wine session of the other Windows tests.
+set_tests_properties(release.package_resources PROPERTIES
+  FIXTURES_REQUIRED "velmora_package;wine_session")
+# The run shares the end-to-end cases' Wine prefix and so takes turns with them.
+set_tests_properties(release.unpacked_run PROPERTIES RESOURCE_LOCK velmora_e2e_1024x768x24
+  LABELS e2e)
