@@ -1,6 +1,7 @@
 #include "render/textures.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -226,6 +227,65 @@ TEST_F(TexturesTest, OpenFailureNamesThePathAsPassedWhateverItsLength)
     EXPECT_EQ(LoadDibImage("data/50%s.bmp"), nullptr);
     ASSERT_EQ(Spy.boxes.size(), 1u);
     EXPECT_EQ(Spy.boxes[0].text, "Failed to open DIB file data/50%s.bmp.\n");
+}
+
+TEST_F(TexturesTest, NullNameFailsWithAnEmptyNameInTheOpenFailureBox)
+{
+    EXPECT_EQ(LoadDibImage(nullptr), nullptr);
+    ASSERT_EQ(Spy.boxes.size(), 1u);
+    ExpectBox(Spy.boxes[0], "Failed to open DIB file .\n", "Error", MB_OK, MainWindow);
+}
+
+// A handle on a file, held the way another program would hold it, closed at the end.
+class HeldFile
+{
+public:
+    HeldFile(const char* path, DWORD access, DWORD sharing)
+        : handle(CreateFileA(path, access, sharing, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                             nullptr))
+    {}
+    ~HeldFile()
+    {
+        if (Held())
+            CloseHandle(handle);
+    }
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+    bool Held() const { return handle != INVALID_HANDLE_VALUE; }
+
+private:
+    HANDLE handle;
+};
+
+TEST_F(TexturesTest, FileHeldOpenForWritingLoadsAndOneLockedAgainstReadersFails)
+{
+    TempCurrentDirectory directory;
+    ASSERT_TRUE(directory.Entered());
+    directory.Write(CubePath, GreyBmp(40));
+    {
+        HeldFile writer(CubePath, GENERIC_WRITE, FILE_SHARE_READ);
+        ASSERT_TRUE(writer.Held());
+        ImageRecord* image = LoadBitmapFile(CubePath);
+        ASSERT_NE(image, nullptr) << (Spy.boxes.empty() ? "" : Spy.boxes[0].text);
+        EXPECT_TRUE(Spy.boxes.empty());
+        EXPECT_EQ(image->width, 4);
+        EXPECT_EQ(image->height, 4);
+        EXPECT_EQ(std::vector<unsigned char>(image->pixels, image->pixels + 4 * 4 * 3),
+                  std::vector<unsigned char>(4 * 4 * 3, 0x80));
+        std::free(image->pixels);
+        std::free(image);
+    }
+    const DWORD lockers[] = {GENERIC_READ, GENERIC_WRITE};
+    for (DWORD access : lockers) {
+        SCOPED_TRACE(access == GENERIC_READ ? "locked by a reader" : "locked by a writer");
+        Spy.boxes.clear();
+        HeldFile locker(CubePath, access, 0);
+        ASSERT_TRUE(locker.Held());
+        EXPECT_EQ(LoadDibImage(CubePath), nullptr);
+        ASSERT_EQ(Spy.boxes.size(), 1u);
+        ExpectBox(Spy.boxes[0], "Failed to open DIB file data/textura.bmp.\n", "Error", MB_OK,
+                  MainWindow);
+    }
 }
 
 TEST_F(TexturesTest, ExistenceTestComesBeforeTheLoader)
