@@ -1,7 +1,8 @@
 // The F1 switch, over and over in process: CloseRenderWindow, then OpenRenderWindow in the
 // other mode, as the frame loop does, with two frames drawn and shown after every opening.
-// Every 10 switches it samples the process's memory, handles, GDI and USER objects and
-// threads, and at the end it checks that the display mode is back where it started.
+// Every 2 switches it samples the process's memory, handles, GDI and USER objects and
+// threads (every 10 switches printed), and at the end it checks that the display mode is
+// back where it started.
 // Wine answers some of the usual counters with 0 (the summary says which), so handles are
 // also counted where Wine keeps them, in the system's handle list (by object type, to name
 // what grows), and windows by enumerating the thread's own.
@@ -11,6 +12,9 @@
 // On an 800x600x16 screen the display-mode switch is real; on any other the platform spy
 // answers it as successful (Wine refuses every other mode). Message boxes are answered by
 // the spy and counted: a soak that shows any has found a failing step.
+//
+// It exits with 1 when anything of the program's grows, when the display mode is not
+// restored, when any message box was shown or when an opening failed; with 0 otherwise.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -28,7 +32,11 @@
 #include "render/scene.h"
 #include "tests/support/platform_spy.h"
 
-constexpr int SampleEvery = 10;
+// Often enough for many overlapping stretches in a short soak (see WorkingSetGrowth).
+constexpr int SampleEvery = 2;
+// The length in switches of each stretch whose working-set growth is measured.
+constexpr int StretchSwitches = 10;
+constexpr int PrintEvery = 10;
 constexpr int FramesPerOpening = 2;
 // Samples from here on must stay flat: the first switches may still fill caches.
 constexpr int SettledAfter = 20;
@@ -271,6 +279,34 @@ static void CloseAndCheck(Tally* tally, const DEVMODEA& startMode)
     Collect(tally);
 }
 
+// The working set's growth per switch: the median over every stretch of StretchSwitches
+// switches from switch `from` on. A leak grows it in every stretch. The driver at times holds
+// a buffer of about 1 MB, in a few samples or from one switch on for good: that moves only
+// the stretches across the change, fewer than half of them. Returns false when no stretch
+// fits between `from` and the last sample.
+static bool WorkingSetGrowth(const std::vector<Sample>& samples, int from, double* kbPerSwitch)
+{
+    std::vector<double> growth;
+    for (size_t first = 0; first < samples.size(); ++first) {
+        if (samples[first].switches < from)
+            continue;
+        for (size_t next = first + 1; next < samples.size(); ++next) {
+            if (samples[next].switches == samples[first].switches + StretchSwitches) {
+                growth.push_back(
+                    static_cast<double>(samples[next].workingSetKb - samples[first].workingSetKb) /
+                    StretchSwitches);
+                break;
+            }
+        }
+    }
+    if (growth.empty())
+        return false;
+    std::sort(growth.begin(), growth.end());
+    size_t middle = growth.size() / 2;
+    *kbPerSwitch = growth.size() % 2 ? growth[middle] : (growth[middle - 1] + growth[middle]) / 2;
+    return true;
+}
+
 static const char SampleHeader[] =
     "switches working_kb private_kb handles gdi user threads | listed_handles windows";
 
@@ -367,8 +403,10 @@ int main(int argc, char** argv)
     double platformHandlesPerCall = realSwitch ? PlatformHandlesPerDisplayCall() : 0.0;
 
     std::printf("%s\n", SampleHeader);
-    for (const Sample& sample : samples)
-        PrintSample(sample);
+    for (const Sample& sample : samples) {
+        if (sample.switches % PrintEvery == 0 || &sample == &samples.back())
+            PrintSample(sample);
+    }
 
     // Growth over the settled part: from the sample after SettledAfter switches to the last.
     const Sample* settled = nullptr;
@@ -380,6 +418,12 @@ int main(int argc, char** argv)
     }
     const Sample& last = samples.back();
     double slope = 0.0;
+    double medianGrowth = 0.0;
+    bool growthRead = WorkingSetGrowth(samples, SettledAfter, &medianGrowth);
+    if (growthRead)
+        std::printf("working set growth from switch %d, median of every %d switches: %+.2f "
+                    "KB/switch (flat below %.0f)\n",
+                    SettledAfter, StretchSwitches, medianGrowth, FlatKbPerSwitch);
     if (settled && last.switches > settled->switches) {
         double span = last.switches - settled->switches;
         // A least-squares line through the settled samples: one sample caught while the
@@ -430,29 +474,60 @@ int main(int argc, char** argv)
             platformHandlesPerCall, calls, platform, last.listedHandles - settled->listedHandles,
             (last.listedHandles - settled->listedHandles) - platform);
     }
-    if (settled && last.switches > settled->switches) {
+    bool judged = false;
+    bool growing = false;
+    if (growthRead && settled && last.switches > settled->switches) {
         double programHandles =
             (last.listedHandles - settled->listedHandles) -
             (last.displayCalls - settled->displayCalls) * platformHandlesPerCall;
-        bool flat = programHandles < 1.0 && last.windows <= settled->windows &&
-                    last.gdiObjects <= settled->gdiObjects &&
-                    last.userObjects <= settled->userObjects && last.threads <= settled->threads &&
-                    slope < FlatKbPerSwitch;
-        std::printf("verdict after switch %d: %s\n", settled->switches,
-                    flat ? "flat (nothing of the program's grows)" : "GROWING");
+        std::string grown;
+        if (programHandles >= 1.0)
+            grown += " handles";
+        if (last.windows > settled->windows)
+            grown += " windows";
+        if (last.gdiObjects > settled->gdiObjects)
+            grown += " gdi";
+        if (last.userObjects > settled->userObjects)
+            grown += " user";
+        if (last.threads > settled->threads)
+            grown += " threads";
+        if (medianGrowth >= FlatKbPerSwitch)
+            grown += " working_set";
+        judged = true;
+        growing = !grown.empty();
+        std::printf("verdict after switch %d: %s%s\n", settled->switches,
+                    growing ? "GROWING:" : "flat (nothing of the program's grows)", grown.c_str());
+    } else {
+        std::printf("verdict: none, too few switches after switch %d to judge\n", SettledAfter);
     }
+    bool restored = SameMode(endMode, startMode) && tally.modeRestores == tally.closedFullscreen &&
+                    tally.modeNotBack == 0;
     std::printf(
         "display mode: %d switches to full screen, %d restores for %d full-screen closings, "
         "%d closings left another mode; at the end %lux%lux%lu (%s)\n",
         tally.modeSwitches, tally.modeRestores, tally.closedFullscreen, tally.modeNotBack,
         endMode.dmPelsWidth, endMode.dmPelsHeight, endMode.dmBitsPerPel,
-        SameMode(endMode, startMode) && tally.modeRestores == tally.closedFullscreen &&
-                tally.modeNotBack == 0
-            ? "restored"
-            : "NOT restored");
+        restored ? "restored" : "NOT restored");
     PrintUnkeptCounters(samples);
     std::printf("message boxes: %d\n", tally.boxes);
     for (size_t i = 0; i < tally.boxTexts.size() && i < 5; ++i)
         std::printf("  box: %s\n", tally.boxTexts[i].c_str());
-    return done == switches ? 0 : 1;
+
+    std::string failures;
+    if (done != switches)
+        failures += ", an opening failed";
+    if (!judged)
+        failures += ", too few switches to judge";
+    if (growing)
+        failures += ", growing";
+    if (!restored)
+        failures += ", display mode not restored";
+    if (tally.boxes > 0)
+        failures += ", message boxes shown";
+    if (failures.empty()) {
+        std::printf("soak: passed\n");
+        return 0;
+    }
+    std::printf("soak: FAILED:%s\n", failures.c_str() + 1);
+    return 1;
 }
