@@ -32,7 +32,7 @@
 #include "render/scene.h"
 #include "tests/support/platform_spy.h"
 
-// Often enough for many overlapping stretches in a short soak (see WorkingSetGrowth).
+// Often enough for many overlapping stretches in a short soak (see MedianStretchGrowth).
 constexpr int SampleEvery = 2;
 // The length in switches of each stretch whose working-set growth is measured.
 constexpr int StretchSwitches = 10;
@@ -43,6 +43,9 @@ constexpr int SettledAfter = 20;
 // Less than what one lost texture (192 KB) or set of font lists would add per switch, more
 // than the heap's and the driver's own drift.
 constexpr double FlatKbPerSwitch = 16.0;
+// Less than one handle of the program's in every stretch: a handle lost at every opening,
+// or at every full-screen one, shows.
+constexpr double FlatHandlesPerStretch = 1.0;
 
 struct Sample
 {
@@ -279,31 +282,32 @@ static void CloseAndCheck(Tally* tally, const DEVMODEA& startMode)
     Collect(tally);
 }
 
-// The working set's growth per switch: the median over every stretch of StretchSwitches
-// switches from switch `from` on. A leak grows it in every stretch. The driver at times holds
-// a buffer of about 1 MB, in a few samples or from one switch on for good: that moves only
-// the stretches across the change, fewer than half of them. Returns false when no stretch
-// fits between `from` and the last sample.
-static bool WorkingSetGrowth(const std::vector<Sample>& samples, int from, double* kbPerSwitch)
+// How much `value` grew over a stretch of StretchSwitches switches: the median over every
+// such stretch from switch `from` on. A leak grows it in every stretch. The platform now and
+// then takes something for a few samples or once for good (the driver a buffer of about
+// 1 MB, Wine's display-settings code a few more registry keys): that moves only the
+// stretches across the change, fewer than half of them. False when no stretch fits.
+template <typename Value>
+static bool MedianStretchGrowth(const std::vector<Sample>& samples, int from, Value value,
+                                double* growth)
 {
-    std::vector<double> growth;
+    std::vector<double> stretches;
     for (size_t first = 0; first < samples.size(); ++first) {
         if (samples[first].switches < from)
             continue;
         for (size_t next = first + 1; next < samples.size(); ++next) {
             if (samples[next].switches == samples[first].switches + StretchSwitches) {
-                growth.push_back(
-                    static_cast<double>(samples[next].workingSetKb - samples[first].workingSetKb) /
-                    StretchSwitches);
+                stretches.push_back(value(samples[next]) - value(samples[first]));
                 break;
             }
         }
     }
-    if (growth.empty())
+    if (stretches.empty())
         return false;
-    std::sort(growth.begin(), growth.end());
-    size_t middle = growth.size() / 2;
-    *kbPerSwitch = growth.size() % 2 ? growth[middle] : (growth[middle - 1] + growth[middle]) / 2;
+    std::sort(stretches.begin(), stretches.end());
+    size_t middle = stretches.size() / 2;
+    *growth =
+        stretches.size() % 2 ? stretches[middle] : (stretches[middle - 1] + stretches[middle]) / 2;
     return true;
 }
 
@@ -418,12 +422,26 @@ int main(int argc, char** argv)
     }
     const Sample& last = samples.back();
     double slope = 0.0;
-    double medianGrowth = 0.0;
-    bool growthRead = WorkingSetGrowth(samples, SettledAfter, &medianGrowth);
+    // The verdict's measures. The program's handles: the listed ones less what the
+    // display-mode calls alone leave behind.
+    double kbPerStretch = 0.0, handlesPerStretch = 0.0;
+    bool growthRead =
+        MedianStretchGrowth(
+            samples, SettledAfter,
+            [](const Sample& s) { return static_cast<double>(s.workingSetKb); }, &kbPerStretch) &&
+        MedianStretchGrowth(
+            samples, SettledAfter,
+            [&](const Sample& s) {
+                return static_cast<double>(s.listedHandles) -
+                       s.displayCalls * platformHandlesPerCall;
+            },
+            &handlesPerStretch);
+    double kbPerSwitch = kbPerStretch / StretchSwitches;
     if (growthRead)
-        std::printf("working set growth from switch %d, median of every %d switches: %+.2f "
-                    "KB/switch (flat below %.0f)\n",
-                    SettledAfter, StretchSwitches, medianGrowth, FlatKbPerSwitch);
+        std::printf("median growth over %d switches, from switch %d on: working set %+.2f "
+                    "KB/switch (flat below %.0f), the program's handles %+.1f (flat below %.0f)\n",
+                    StretchSwitches, SettledAfter, kbPerSwitch, FlatKbPerSwitch, handlesPerStretch,
+                    FlatHandlesPerStretch);
     if (settled && last.switches > settled->switches) {
         double span = last.switches - settled->switches;
         // A least-squares line through the settled samples: one sample caught while the
@@ -477,11 +495,8 @@ int main(int argc, char** argv)
     bool judged = false;
     bool growing = false;
     if (growthRead && settled && last.switches > settled->switches) {
-        double programHandles =
-            (last.listedHandles - settled->listedHandles) -
-            (last.displayCalls - settled->displayCalls) * platformHandlesPerCall;
         std::string grown;
-        if (programHandles >= 1.0)
+        if (handlesPerStretch >= FlatHandlesPerStretch)
             grown += " handles";
         if (last.windows > settled->windows)
             grown += " windows";
@@ -491,7 +506,7 @@ int main(int argc, char** argv)
             grown += " user";
         if (last.threads > settled->threads)
             grown += " threads";
-        if (medianGrowth >= FlatKbPerSwitch)
+        if (kbPerSwitch >= FlatKbPerSwitch)
             grown += " working_set";
         judged = true;
         growing = !grown.empty();
