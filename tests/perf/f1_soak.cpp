@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -43,9 +44,9 @@ constexpr int SettledAfter = 20;
 // Less than what one lost texture (192 KB) or set of font lists would add per switch, more
 // than the heap's and the driver's own drift.
 constexpr double FlatKbPerSwitch = 16.0;
-// Less than one handle of the program's in every stretch: a handle lost at every opening,
-// or at every full-screen one, shows.
-constexpr double FlatHandlesPerStretch = 1.0;
+// Less than one handle, window, GDI or USER object or thread of the program's in every
+// stretch: one lost at every opening, or at every full-screen one, shows.
+constexpr double FlatCountPerStretch = 1.0;
 
 struct Sample
 {
@@ -422,26 +423,48 @@ int main(int argc, char** argv)
     }
     const Sample& last = samples.back();
     double slope = 0.0;
-    // The verdict's measures. The program's handles: the listed ones less what the
-    // display-mode calls alone leave behind.
-    double kbPerStretch = 0.0, handlesPerStretch = 0.0;
-    bool growthRead =
-        MedianStretchGrowth(
-            samples, SettledAfter,
-            [](const Sample& s) { return static_cast<double>(s.workingSetKb); }, &kbPerStretch) &&
-        MedianStretchGrowth(
-            samples, SettledAfter,
-            [&](const Sample& s) {
-                return static_cast<double>(s.listedHandles) -
-                       s.displayCalls * platformHandlesPerCall;
-            },
-            &handlesPerStretch);
-    double kbPerSwitch = kbPerStretch / StretchSwitches;
-    if (growthRead)
-        std::printf("median growth over %d switches, from switch %d on: working set %+.2f "
-                    "KB/switch (flat below %.0f), the program's handles %+.1f (flat below %.0f)\n",
-                    StretchSwitches, SettledAfter, kbPerSwitch, FlatKbPerSwitch, handlesPerStretch,
-                    FlatHandlesPerStretch);
+    // The verdict's measures, each the median growth over a stretch (MedianStretchGrowth).
+    // The program's handles are the listed ones less what the display-mode calls alone
+    // leave behind.
+    struct Judged
+    {
+        const char* name;
+        std::function<double(const Sample&)> value;
+        double flatBelow; // per stretch
+    };
+    const Judged judgedCounters[] = {
+        {"working_set_kb", [](const Sample& s) { return static_cast<double>(s.workingSetKb); },
+         FlatKbPerSwitch * StretchSwitches},
+        {"handles",
+         [&](const Sample& s) {
+             return static_cast<double>(s.listedHandles) - s.displayCalls * platformHandlesPerCall;
+         },
+         FlatCountPerStretch},
+        {"windows", [](const Sample& s) { return static_cast<double>(s.windows); },
+         FlatCountPerStretch},
+        {"gdi", [](const Sample& s) { return static_cast<double>(s.gdiObjects); },
+         FlatCountPerStretch},
+        {"user", [](const Sample& s) { return static_cast<double>(s.userObjects); },
+         FlatCountPerStretch},
+        {"threads", [](const Sample& s) { return static_cast<double>(s.threads); },
+         FlatCountPerStretch},
+    };
+    bool judged = true;
+    std::string grownCounters;
+    std::string medians;
+    for (const Judged& counter : judgedCounters) {
+        double growth = 0.0;
+        judged = MedianStretchGrowth(samples, SettledAfter, counter.value, &growth) && judged;
+        if (growth >= counter.flatBelow)
+            grownCounters += std::string(" ") + counter.name;
+        char text[96];
+        std::snprintf(text, sizeof text, "%s %s %+.1f (flat below %.0f)",
+                      medians.empty() ? "" : ",", counter.name, growth, counter.flatBelow);
+        medians += text;
+    }
+    if (judged)
+        std::printf("median growth per %d switches, from switch %d on:%s\n", StretchSwitches,
+                    SettledAfter, medians.c_str());
     if (settled && last.switches > settled->switches) {
         double span = last.switches - settled->switches;
         // A least-squares line through the settled samples: one sample caught while the
@@ -492,29 +515,13 @@ int main(int argc, char** argv)
             platformHandlesPerCall, calls, platform, last.listedHandles - settled->listedHandles,
             (last.listedHandles - settled->listedHandles) - platform);
     }
-    bool judged = false;
-    bool growing = false;
-    if (growthRead && settled && last.switches > settled->switches) {
-        std::string grown;
-        if (handlesPerStretch >= FlatHandlesPerStretch)
-            grown += " handles";
-        if (last.windows > settled->windows)
-            grown += " windows";
-        if (last.gdiObjects > settled->gdiObjects)
-            grown += " gdi";
-        if (last.userObjects > settled->userObjects)
-            grown += " user";
-        if (last.threads > settled->threads)
-            grown += " threads";
-        if (kbPerSwitch >= FlatKbPerSwitch)
-            grown += " working_set";
-        judged = true;
-        growing = !grown.empty();
-        std::printf("verdict after switch %d: %s%s\n", settled->switches,
-                    growing ? "GROWING:" : "flat (nothing of the program's grows)", grown.c_str());
-    } else {
+    bool growing = judged && !grownCounters.empty();
+    if (judged)
+        std::printf("verdict after switch %d: %s%s\n", SettledAfter,
+                    growing ? "GROWING:" : "flat (nothing of the program's grows)",
+                    grownCounters.c_str());
+    else
         std::printf("verdict: none, too few switches after switch %d to judge\n", SettledAfter);
-    }
     bool restored = SameMode(endMode, startMode) && tally.modeRestores == tally.closedFullscreen &&
                     tally.modeNotBack == 0;
     std::printf(
