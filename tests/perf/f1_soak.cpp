@@ -284,10 +284,11 @@ static void CloseAndCheck(Tally* tally, const DEVMODEA& startMode)
 }
 
 // How much `value` grew over a stretch of StretchSwitches switches: the median over every
-// such stretch from switch `from` on. A leak grows it in every stretch. The platform now and
-// then takes something for a few samples or once for good (the driver a buffer of about
-// 1 MB, Wine's display-settings code a few more registry keys): that moves only the
-// stretches across the change, fewer than half of them. False when no stretch fits.
+// such stretch from switch `from` on. A leak grows it in every stretch. Under Wine the
+// platform now and then holds more for a few samples or from one switch on for good, with
+// the program's code unchanged (about 1 MB of working set, three registry keys, one window
+// of the thread): that moves only the stretches across the change, fewer than half of them.
+// False when no stretch fits.
 template <typename Value>
 static bool MedianStretchGrowth(const std::vector<Sample>& samples, int from, Value value,
                                 double* growth)
