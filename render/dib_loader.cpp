@@ -21,8 +21,15 @@ static std::string OpenFailureText(const char* name)
 
 ImageRecord* LoadDibImage(const char* name)
 {
-    HANDLE file = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    // No name, no file: the open-failure box shows the name as empty.
+    if (!name) {
+        ShowLoaderError(OpenFailureText(""));
+        return nullptr;
+    }
+    // Write sharing too, as the existence test's fopen has it: a file that another program
+    // holds open for writing, while letting others read, loads like any other.
+    HANDLE file = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         ShowLoaderError(OpenFailureText(name));
         return nullptr;

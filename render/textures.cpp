@@ -22,6 +22,11 @@ void ResetTextureState()
 }
 
 constexpr GLint TextureComponents = 3;
+// The decoder's rows are packed, 3 x width bytes each; OpenGL's initial unpack alignment
+// would read every row from a 4-byte boundary, and past the end of the pixel block.
+constexpr GLint PackedRowAlignment = 1;
+// The initial unpack alignment, which the rest of the program leaves in place.
+constexpr GLint InitialUnpackAlignment = 4;
 
 ImageRecord* LoadBitmapFile(const char* name)
 {
@@ -52,8 +57,10 @@ int LoadTextures()
         glBindTexture(GL_TEXTURE_2D, TextureTable[slot]);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, PackedRowAlignment);
         glTexImage2D(GL_TEXTURE_2D, 0, TextureComponents, image->width, image->height, 0, GL_RGB,
                      GL_UNSIGNED_BYTE, image->pixels);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, InitialUnpackAlignment);
         if (image->pixels)
             std::free(image->pixels);
         std::free(image);

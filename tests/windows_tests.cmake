@@ -90,6 +90,7 @@ velmora_wine_program(fullscreen_tests WINMAIN
 add_test(NAME fullscreen_tests
   COMMAND ${WINE_EXEC} --screen 800x600x16 $<TARGET_FILE:fullscreen_tests>
   WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
+set_tests_properties(fullscreen_tests PROPERTIES RESOURCE_LOCK velmora_screen_800x600x16)
 
 # The real program, driven through the X server like a user would.
 include(e2e/e2e_tests.cmake)
@@ -97,6 +98,6 @@ include(e2e/e2e_tests.cmake)
 # The release zip and the program file's resources.
 include(release/release_tests.cmake)
 
-# Frame-loop and startup measurements against bare programs, and the F1 soak: built here,
-# run by tools/bench, never by ctest.
+# Frame-loop and startup measurements against bare programs, built here and run by
+# tools/bench; the F1 soak also runs short as a test.
 include(perf/perf.cmake)

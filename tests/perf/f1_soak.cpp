@@ -1,7 +1,8 @@
 // The F1 switch, over and over in process: CloseRenderWindow, then OpenRenderWindow in the
 // other mode, as the frame loop does, with two frames drawn and shown after every opening.
-// Every 10 switches it samples the process's memory, handles, GDI and USER objects and
-// threads, and at the end it checks that the display mode is back where it started.
+// Every 2 switches it samples the process's memory, handles, GDI and USER objects and
+// threads (every 10 switches printed), and at the end it checks that the display mode is
+// back where it started.
 // Wine answers some of the usual counters with 0 (the summary says which), so handles are
 // also counted where Wine keeps them, in the system's handle list (by object type, to name
 // what grows), and windows by enumerating the thread's own.
@@ -11,10 +12,14 @@
 // On an 800x600x16 screen the display-mode switch is real; on any other the platform spy
 // answers it as successful (Wine refuses every other mode). Message boxes are answered by
 // the spy and counted: a soak that shows any has found a failing step.
+//
+// It exits with 1 when anything of the program's grows, when the display mode is not
+// restored, when any message box was shown or when an opening failed; with 0 otherwise.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -29,13 +34,20 @@
 #include "render/scene.h"
 #include "tests/support/platform_spy.h"
 
-constexpr int SampleEvery = 10;
+// Often enough for many overlapping stretches in a short soak (see MedianStretchGrowth).
+constexpr int SampleEvery = 2;
+// The length in switches of each stretch whose working-set growth is measured.
+constexpr int StretchSwitches = 10;
+constexpr int PrintEvery = 10;
 constexpr int FramesPerOpening = 2;
 // Samples from here on must stay flat: the first switches may still fill caches.
 constexpr int SettledAfter = 20;
 // Less than what one lost texture (192 KB) or set of font lists would add per switch, more
 // than the heap's and the driver's own drift.
 constexpr double FlatKbPerSwitch = 16.0;
+// Less than one handle, window, GDI or USER object or thread of the program's in every
+// stretch: one lost at every opening, or at every full-screen one, shows.
+constexpr double FlatCountPerStretch = 1.0;
 
 struct Sample
 {
@@ -272,6 +284,36 @@ static void CloseAndCheck(Tally* tally, const DEVMODEA& startMode)
     Collect(tally);
 }
 
+// How much `value` grew over a stretch of StretchSwitches switches: the median over every
+// such stretch from switch `from` on. A leak grows it in every stretch. Under Wine the
+// platform now and then holds more for a few samples or from one switch on for good, with
+// the program's code unchanged (about 1 MB of working set, three registry keys, one window
+// of the thread): that moves only the stretches across the change, fewer than half of them.
+// False when no stretch fits.
+template <typename Value>
+static bool MedianStretchGrowth(const std::vector<Sample>& samples, int from, Value value,
+                                double* growth)
+{
+    std::vector<double> stretches;
+    for (size_t first = 0; first < samples.size(); ++first) {
+        if (samples[first].switches < from)
+            continue;
+        for (size_t next = first + 1; next < samples.size(); ++next) {
+            if (samples[next].switches == samples[first].switches + StretchSwitches) {
+                stretches.push_back(value(samples[next]) - value(samples[first]));
+                break;
+            }
+        }
+    }
+    if (stretches.empty())
+        return false;
+    std::sort(stretches.begin(), stretches.end());
+    size_t middle = stretches.size() / 2;
+    *growth =
+        stretches.size() % 2 ? stretches[middle] : (stretches[middle - 1] + stretches[middle]) / 2;
+    return true;
+}
+
 static const char SampleHeader[] =
     "switches working_kb private_kb handles gdi user threads | listed_handles windows";
 
@@ -368,8 +410,10 @@ int main(int argc, char** argv)
     double platformHandlesPerCall = realSwitch ? PlatformHandlesPerDisplayCall() : 0.0;
 
     std::printf("%s\n", SampleHeader);
-    for (const Sample& sample : samples)
-        PrintSample(sample);
+    for (const Sample& sample : samples) {
+        if (sample.switches % PrintEvery == 0 || &sample == &samples.back())
+            PrintSample(sample);
+    }
 
     // Growth over the settled part: from the sample after SettledAfter switches to the last.
     const Sample* settled = nullptr;
@@ -381,6 +425,48 @@ int main(int argc, char** argv)
     }
     const Sample& last = samples.back();
     double slope = 0.0;
+    // The verdict's measures, each the median growth over a stretch (MedianStretchGrowth).
+    // The program's handles are the listed ones less what the display-mode calls alone
+    // leave behind.
+    struct Judged
+    {
+        const char* name;
+        std::function<double(const Sample&)> value;
+        double flatBelow; // per stretch
+    };
+    const Judged judgedCounters[] = {
+        {"working_set_kb", [](const Sample& s) { return static_cast<double>(s.workingSetKb); },
+         FlatKbPerSwitch * StretchSwitches},
+        {"handles",
+         [&](const Sample& s) {
+             return static_cast<double>(s.listedHandles) - s.displayCalls * platformHandlesPerCall;
+         },
+         FlatCountPerStretch},
+        {"windows", [](const Sample& s) { return static_cast<double>(s.windows); },
+         FlatCountPerStretch},
+        {"gdi", [](const Sample& s) { return static_cast<double>(s.gdiObjects); },
+         FlatCountPerStretch},
+        {"user", [](const Sample& s) { return static_cast<double>(s.userObjects); },
+         FlatCountPerStretch},
+        {"threads", [](const Sample& s) { return static_cast<double>(s.threads); },
+         FlatCountPerStretch},
+    };
+    bool judged = true;
+    std::string grownCounters;
+    std::string medians;
+    for (const Judged& counter : judgedCounters) {
+        double growth = 0.0;
+        judged = MedianStretchGrowth(samples, SettledAfter, counter.value, &growth) && judged;
+        if (growth >= counter.flatBelow)
+            grownCounters += std::string(" ") + counter.name;
+        char text[96];
+        std::snprintf(text, sizeof text, "%s %s %+.1f (flat below %.0f)",
+                      medians.empty() ? "" : ",", counter.name, growth, counter.flatBelow);
+        medians += text;
+    }
+    if (judged)
+        std::printf("median growth per %d switches, from switch %d on:%s\n", StretchSwitches,
+                    SettledAfter, medians.c_str());
     if (settled && last.switches > settled->switches) {
         double span = last.switches - settled->switches;
         // A least-squares line through the settled samples: one sample caught while the
@@ -431,29 +517,41 @@ int main(int argc, char** argv)
             platformHandlesPerCall, calls, platform, last.listedHandles - settled->listedHandles,
             (last.listedHandles - settled->listedHandles) - platform);
     }
-    if (settled && last.switches > settled->switches) {
-        double programHandles =
-            (last.listedHandles - settled->listedHandles) -
-            (last.displayCalls - settled->displayCalls) * platformHandlesPerCall;
-        bool flat = programHandles < 1.0 && last.windows <= settled->windows &&
-                    last.gdiObjects <= settled->gdiObjects &&
-                    last.userObjects <= settled->userObjects && last.threads <= settled->threads &&
-                    slope < FlatKbPerSwitch;
-        std::printf("verdict after switch %d: %s\n", settled->switches,
-                    flat ? "flat (nothing of the program's grows)" : "GROWING");
-    }
+    bool growing = judged && !grownCounters.empty();
+    if (judged)
+        std::printf("verdict after switch %d: %s%s\n", SettledAfter,
+                    growing ? "GROWING:" : "flat (nothing of the program's grows)",
+                    grownCounters.c_str());
+    else
+        std::printf("verdict: none, too few switches after switch %d to judge\n", SettledAfter);
+    bool restored = SameMode(endMode, startMode) && tally.modeRestores == tally.closedFullscreen &&
+                    tally.modeNotBack == 0;
     std::printf(
         "display mode: %d switches to full screen, %d restores for %d full-screen closings, "
         "%d closings left another mode; at the end %lux%lux%lu (%s)\n",
         tally.modeSwitches, tally.modeRestores, tally.closedFullscreen, tally.modeNotBack,
         endMode.dmPelsWidth, endMode.dmPelsHeight, endMode.dmBitsPerPel,
-        SameMode(endMode, startMode) && tally.modeRestores == tally.closedFullscreen &&
-                tally.modeNotBack == 0
-            ? "restored"
-            : "NOT restored");
+        restored ? "restored" : "NOT restored");
     PrintUnkeptCounters(samples);
     std::printf("message boxes: %d\n", tally.boxes);
     for (size_t i = 0; i < tally.boxTexts.size() && i < 5; ++i)
         std::printf("  box: %s\n", tally.boxTexts[i].c_str());
-    return done == switches ? 0 : 1;
+
+    std::string failures;
+    if (done != switches)
+        failures += ", an opening failed";
+    if (!judged)
+        failures += ", too few switches to judge";
+    if (growing)
+        failures += ", growing";
+    if (!restored)
+        failures += ", display mode not restored";
+    if (tally.boxes > 0)
+        failures += ", message boxes shown";
+    if (failures.empty()) {
+        std::printf("soak: passed\n");
+        return 0;
+    }
+    std::printf("soak: FAILED:%s\n", failures.c_str() + 1);
+    return 1;
 }

@@ -1,6 +1,7 @@
 #include "render/textures.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -76,6 +77,37 @@ std::vector<unsigned char> BmpFile(uint32_t headerBytes, int32_t width, int32_t 
 std::vector<unsigned char> GreyBmp(uint32_t headerBytes)
 {
     return BmpFile(headerBytes, 4, 4, 24, {}, std::vector<unsigned char>(4 * 12, 0x80));
+}
+
+// A 24-bit picture whose every byte tells its place, so that a row read from the wrong
+// offset cannot match: the file (bottom row first, blue first, rows filled to 4 bytes) and
+// the pixels the loader must hand on (bottom row first, red first, no filler).
+struct PatternPicture
+{
+    std::vector<unsigned char> file;
+    std::vector<unsigned char> rgb;
+};
+
+PatternPicture PatternBmp(int32_t width, int32_t height)
+{
+    const size_t fileRow = (static_cast<size_t>(width) * 3 + 3) / 4 * 4;
+    std::vector<unsigned char> rows(fileRow * height, 0xEE); // filler bytes stand out too
+    PatternPicture picture;
+    picture.rgb.reserve(static_cast<size_t>(width) * height * 3);
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            unsigned char red = static_cast<unsigned char>(x * 7 + y * 31);
+            unsigned char green = static_cast<unsigned char>(x * 3 + y * 11 + 85);
+            unsigned char blue = static_cast<unsigned char>(x + y * 5 + 170);
+            unsigned char* filePixel = &rows[y * fileRow + static_cast<size_t>(x) * 3];
+            filePixel[0] = blue;
+            filePixel[1] = green;
+            filePixel[2] = red;
+            picture.rgb.insert(picture.rgb.end(), {red, green, blue});
+        }
+    }
+    picture.file = BmpFile(40, width, height, 24, {}, rows);
+    return picture;
 }
 
 class TexturesTest : public GlWindowTest
@@ -198,6 +230,65 @@ TEST_F(TexturesTest, OpenFailureNamesThePathAsPassedWhateverItsLength)
     EXPECT_EQ(Spy.boxes[0].text, "Failed to open DIB file data/50%s.bmp.\n");
 }
 
+TEST_F(TexturesTest, NullNameFailsWithAnEmptyNameInTheOpenFailureBox)
+{
+    EXPECT_EQ(LoadDibImage(nullptr), nullptr);
+    ASSERT_EQ(Spy.boxes.size(), 1u);
+    ExpectBox(Spy.boxes[0], "Failed to open DIB file .\n", "Error", MB_OK, MainWindow);
+}
+
+// A handle on a file, held the way another program would hold it, closed at the end.
+class HeldFile
+{
+public:
+    HeldFile(const char* path, DWORD access, DWORD sharing)
+        : handle(CreateFileA(path, access, sharing, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                             nullptr))
+    {}
+    ~HeldFile()
+    {
+        if (Held())
+            CloseHandle(handle);
+    }
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+    bool Held() const { return handle != INVALID_HANDLE_VALUE; }
+
+private:
+    HANDLE handle;
+};
+
+TEST_F(TexturesTest, FileHeldOpenForWritingLoadsAndOneLockedAgainstReadersFails)
+{
+    TempCurrentDirectory directory;
+    ASSERT_TRUE(directory.Entered());
+    directory.Write(CubePath, GreyBmp(40));
+    {
+        HeldFile writer(CubePath, GENERIC_WRITE, FILE_SHARE_READ);
+        ASSERT_TRUE(writer.Held());
+        ImageRecord* image = LoadBitmapFile(CubePath);
+        ASSERT_NE(image, nullptr) << (Spy.boxes.empty() ? "" : Spy.boxes[0].text);
+        EXPECT_TRUE(Spy.boxes.empty());
+        EXPECT_EQ(image->width, 4);
+        EXPECT_EQ(image->height, 4);
+        EXPECT_EQ(std::vector<unsigned char>(image->pixels, image->pixels + 4 * 4 * 3),
+                  std::vector<unsigned char>(4 * 4 * 3, 0x80));
+        std::free(image->pixels);
+        std::free(image);
+    }
+    const DWORD lockers[] = {GENERIC_READ, GENERIC_WRITE};
+    for (DWORD access : lockers) {
+        SCOPED_TRACE(access == GENERIC_READ ? "locked by a reader" : "locked by a writer");
+        Spy.boxes.clear();
+        HeldFile locker(CubePath, access, 0);
+        ASSERT_TRUE(locker.Held());
+        EXPECT_EQ(LoadDibImage(CubePath), nullptr);
+        ASSERT_EQ(Spy.boxes.size(), 1u);
+        ExpectBox(Spy.boxes[0], "Failed to open DIB file data/textura.bmp.\n", "Error", MB_OK,
+                  MainWindow);
+    }
+}
+
 TEST_F(TexturesTest, ExistenceTestComesBeforeTheLoader)
 {
     EXPECT_EQ(LoadBitmapFile(nullptr), nullptr);
@@ -248,6 +339,37 @@ TEST_F(TexturesTest, PalettePictureBecomesAnRgbTexture)
         10,  20, 30, 0, 0,   255, 0, 255, 0,   255, 0,  0,
     };
     EXPECT_EQ(pixels, expected);
+}
+
+TEST_F(TexturesTest, RowsOfAnyWidthAreUploadedAsDecoded)
+{
+    // 3 x width bytes a row: only width 4 would meet OpenGL's initial 4-byte row alignment.
+    struct Size
+    {
+        int32_t width, height;
+    };
+    const Size sizes[] = {{1, 4}, {2, 4}, {3, 4}, {5, 4}, {6, 6}, {7, 3}, {511, 2048}};
+    for (const Size& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+        PatternPicture picture = PatternBmp(size.width, size.height);
+        TempCurrentDirectory directory;
+        ASSERT_TRUE(directory.Entered());
+        directory.CopyFromRepository(FontPath);
+        directory.Write(CubePath, picture.file);
+
+        ASSERT_EQ(LoadTextures(), 1);
+        EXPECT_TRUE(Spy.boxes.empty()) << Spy.boxes[0].text;
+        GLint alignment = 0;
+        glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+        EXPECT_EQ(alignment, 4); // the initial value, which the rest of the program expects
+
+        int width = 0, height = 0;
+        std::vector<unsigned char> pixels =
+            TextureImage(TextureTable[CubeTextureSlot], &width, &height);
+        EXPECT_EQ(width, size.width);
+        EXPECT_EQ(height, size.height);
+        EXPECT_TRUE(pixels == picture.rgb);
+    }
 }
 
 // The boxes come while the new window is up, font first; then the opening tears down and
