@@ -57,7 +57,7 @@ include(tools/velmora_bmp_tests.cmake)
 if(VELMORA_BENCHMARKS)
   find_package(benchmark REQUIRED)
   add_executable(bmp_decode_bench bench/bmp_decode_bench.cpp)
-  target_link_libraries(bmp_decode_bench PRIVATE velmora_bmp_decode benchmark::benchmark_main)
+  target_link_libraries(bmp_decode_bench PRIVATE velmora_bmp_builder benchmark::benchmark_main)
   velmora_target_options(bmp_decode_bench)
 
   add_executable(motion_bench bench/motion_bench.cpp bench/host_timer_clock.cpp)
