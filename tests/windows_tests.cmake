@@ -18,6 +18,7 @@ add_library(velmora_test_support STATIC
   support/import_patch.cpp
   support/platform_spy.cpp
   support/gl_fixture.cpp
+  support/bmp_builder.cpp
 )
 target_link_libraries(velmora_test_support PUBLIC velmora_shell gtest)
 velmora_target_options(velmora_test_support)
