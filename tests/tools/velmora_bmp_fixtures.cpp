@@ -10,6 +10,9 @@ const BmpColour Red = {255, 0, 0};
 const BmpColour Green = {0, 255, 0};
 const BmpColour Blue = {0, 0, 255};
 
+// The later bitmap header that the loader does not read.
+constexpr uint32_t Version4HeaderBytes = 108;
+
 // 2 x 2, 24 bits: red and green on top, blue and (1, 2, 3) below.
 BmpPicture Texture(uint32_t headerBytes)
 {
@@ -71,7 +74,7 @@ int main(int argc, char** argv)
              Write(dir + "odd_3x1_8.bmp", BuildBmp(Odd())) &&
              Write(dir + "even_6x4_24.bmp", BuildBmp(PlainBmp(6, 4, Green))) &&
              Write(dir + "large_64x64_24.bmp", BuildBmp(PlainBmp(64, 64, Blue))) &&
-             Write(dir + "header_108.bmp", BuildBmp(Texture(108))) &&
+             Write(dir + "header_108.bmp", BuildBmp(Texture(Version4HeaderBytes))) &&
              Write(dir + "index_past_table.bmp", BuildBmp(IndexPastTable())) &&
              Write(dir + "truncated.bmp", truncated) && Write(dir + "empty.bmp", {});
     if (!ok) {
