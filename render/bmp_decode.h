@@ -29,8 +29,19 @@ enum class DibStatus
 constexpr int32_t DibMaxSide = 16384;
 constexpr std::size_t DibMaxPixelBytes = std::size_t(256) * 1024 * 1024;
 
+// What the decoder tells beside the picture: on success the file's own bit depth, otherwise
+// which check refused the file. The reason is a short English text in static storage, "" on
+// success; it is for people reading a log, the status is for the program.
+struct DibDecodeDetails
+{
+    uint32_t fileBitCount;
+    const char* reason;
+};
+
 // Decodes the bytes of a whole BMP file. On success *image is a new record; otherwise
-// *image is null and nothing is left allocated.
+// *image is null and nothing is left allocated. details may be null.
+DibStatus DecodeDibImage(const unsigned char* data, std::size_t size, ImageRecord** image,
+                         DibDecodeDetails* details);
 DibStatus DecodeDibImage(const unsigned char* data, std::size_t size, ImageRecord** image);
 
 // The loader's message for a failure (never called with Ok). OpenFailed's text holds one

@@ -1,5 +1,10 @@
 # Native tests of the platform-free code, run with the sanitizers of the host preset.
 
+# BMP files built field by field, for the tests, the benchmarks and the fuzz seeds.
+add_library(velmora_bmp_builder STATIC support/bmp_builder.cpp)
+target_link_libraries(velmora_bmp_builder PUBLIC velmora_bmp_decode)
+velmora_target_options(velmora_bmp_builder)
+
 # The fuzz preset builds the fuzz targets alone.
 if(VELMORA_FUZZ)
   add_executable(bmp_decode_fuzz fuzz/bmp_decode_fuzz.cpp)
@@ -26,13 +31,15 @@ velmora_host_test(motion_tests
   motion/fake_timer_clock.cpp
   motion/frame_timer_test.cpp
 )
-velmora_host_test(bmp_decode_tests render/bmp_decode_test.cpp)
+velmora_host_test(bmp_decode_tests render/bmp_decode_test.cpp render/bmp_decode_vector_test.cpp)
+target_link_libraries(bmp_decode_tests PRIVATE velmora_bmp_builder)
 
 # The same decoder tests on the rows that processors without SSSE3, or without SSE2, take.
 foreach(rows IN ITEMS SSSE3 SSE2)
   string(TOLOWER ${rows} suffix)
   set(name bmp_decode_tests_no_${suffix})
-  add_executable(${name} render/bmp_decode_test.cpp ${PROJECT_SOURCE_DIR}/render/bmp_decode.cpp)
+  add_executable(${name} render/bmp_decode_test.cpp render/bmp_decode_vector_test.cpp
+    ${PROJECT_SOURCE_DIR}/tests/support/bmp_builder.cpp ${VelmoraBmpDecodeSources})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_compile_definitions(${name} PRIVATE VELMORA_NO_${rows})
   target_link_libraries(${name} PRIVATE GTest::gtest_main)
@@ -50,7 +57,7 @@ include(tools/velmora_bmp_tests.cmake)
 if(VELMORA_BENCHMARKS)
   find_package(benchmark REQUIRED)
   add_executable(bmp_decode_bench bench/bmp_decode_bench.cpp)
-  target_link_libraries(bmp_decode_bench PRIVATE velmora_bmp_decode benchmark::benchmark_main)
+  target_link_libraries(bmp_decode_bench PRIVATE velmora_bmp_builder benchmark::benchmark_main)
   velmora_target_options(bmp_decode_bench)
 
   add_executable(motion_bench bench/motion_bench.cpp bench/host_timer_clock.cpp)

@@ -2,6 +2,8 @@
 // memcpy of the decoded size into a freshly allocated block (the floor: we allocate too).
 #include "render/bmp_decode.h"
 
+#include "tests/support/bmp_builder.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -23,43 +25,33 @@
 static constexpr uint32_t BenchSide = 1024;
 static constexpr std::size_t DecodedBytes = (std::size_t)BenchSide * BenchSide * 3;
 
-static void PutU16(std::vector<unsigned char>& file, std::size_t at, uint32_t value)
-{
-    file[at] = (unsigned char)value;
-    file[at + 1] = (unsigned char)(value >> 8);
-}
-
-static void PutU32(std::vector<unsigned char>& file, std::size_t at, uint32_t value)
-{
-    PutU16(file, at, value & 0xFFFF);
-    PutU16(file, at + 2, value >> 16);
-}
-
 // A bottom-up file with a 40-byte header and a pseudo-random picture (no runs to exploit).
-static std::vector<unsigned char> MakeBenchBmp(uint32_t bitCount)
+static BmpBytes MakeBenchBmp(uint32_t bitCount)
 {
-    uint32_t paletteBytes = bitCount == 8 ? 256 * 4 : 0;
-    uint32_t stride = (BenchSide * bitCount / 8 + 3) / 4 * 4;
-    uint32_t offset = 14 + 40 + paletteBytes;
-    std::vector<unsigned char> file(offset + stride * BenchSide);
-    PutU16(file, 0, 0x4D42);
-    PutU32(file, 2, (uint32_t)file.size());
-    PutU32(file, 10, offset);
-    PutU32(file, 14, 40);
-    PutU32(file, 18, BenchSide);
-    PutU32(file, 22, BenchSide);
-    PutU16(file, 26, 1);
-    PutU16(file, 28, bitCount);
-    PutU32(file, 34, stride * BenchSide);
     uint32_t seed = 12345;
-    for (std::size_t i = 54; i < file.size(); ++i) {
+    auto next = [&seed]() {
         seed = seed * 1664525u + 1013904223u;
-        file[i] = (unsigned char)(seed >> 24);
+        return (unsigned char)(seed >> 24);
+    };
+    BmpPicture picture;
+    picture.width = (int32_t)BenchSide;
+    picture.height = (int32_t)BenchSide;
+    picture.bitCount = bitCount;
+    picture.paletteReserved = 0;
+    if (bitCount <= 8) {
+        picture.palette.resize((std::size_t)1 << bitCount);
+        for (BmpColour& colour : picture.palette) {
+            colour.blue = next();
+            colour.green = next();
+            colour.red = next();
+            next(); // the reserved byte's turn
+        }
     }
-    if (bitCount == 8)
-        for (std::size_t i = 54 + 3; i < offset; i += 4)
-            file[i] = 0; // reserved byte of each colour-table entry
-    return file;
+    picture.rows.assign(BenchSide, BmpBytes(BenchSide * bitCount / 8));
+    for (BmpBytes& row : picture.rows)
+        for (unsigned char& byte : row)
+            byte = next();
+    return BuildBmp(picture);
 }
 
 static const std::vector<unsigned char>& BenchFile(uint32_t bitCount)

@@ -2,17 +2,26 @@
 // and whatever it accepts must be a whole picture within the limits.
 #include "render/bmp_decode.h"
 
+#include <cstdint>
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
     ImageRecord* image = nullptr;
-    DibStatus status = DecodeDibImage(data, size, &image);
+    DibDecodeDetails details = {0, nullptr};
+    DibStatus status = DecodeDibImage(data, size, &image, &details);
+    if (details.reason == nullptr)
+        std::abort();
     if (status != DibStatus::Ok) {
-        if (image != nullptr || DibStatusText(status)[0] == '\0')
+        // A refusal names its check; only an accepted picture has no reason.
+        if (image != nullptr || DibStatusText(status)[0] == '\0' || details.reason[0] == '\0')
             std::abort();
         return 0;
     }
+    uint32_t bits = details.fileBitCount;
+    if (details.reason[0] != '\0' ||
+        (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32))
+        std::abort();
     if (image == nullptr || image->pixels == nullptr || image->width < 1 || image->height < 1 ||
         image->width > DibMaxSide || image->height > DibMaxSide ||
         (std::size_t)image->width * (std::size_t)image->height * 3 > DibMaxPixelBytes)

@@ -1,13 +1,18 @@
-# A bounded fuzzing run of the BMP decoder on a fresh copy of the committed seeds, so the seeds
-# themselves are never rewritten. libFuzzer exits nonzero on a crash, a leak or a sanitizer
-# report, and that fails the test; the offending input is kept next to the build.
-set(BmpFuzzSeeds ${CMAKE_CURRENT_LIST_DIR}/corpus)
+# A bounded fuzzing run of the BMP decoder, starting from seeds the shared builder writes
+# afresh into the build tree each run. libFuzzer exits nonzero on a crash, a leak or a
+# sanitizer report, and that fails the test; the offending input is kept next to the build.
 set(BmpFuzzWork ${CMAKE_CURRENT_BINARY_DIR}/bmp_decode_corpus)
 
+add_executable(bmp_fuzz_seeds fuzz/bmp_fuzz_seeds.cpp)
+target_link_libraries(bmp_fuzz_seeds PRIVATE velmora_bmp_builder)
+velmora_target_options(bmp_fuzz_seeds)
+
 add_test(NAME bmp_decode_fuzz_clear COMMAND ${CMAKE_COMMAND} -E rm -rf ${BmpFuzzWork})
-add_test(NAME bmp_decode_fuzz_seed COMMAND ${CMAKE_COMMAND} -E copy_directory ${BmpFuzzSeeds} ${BmpFuzzWork})
+add_test(NAME bmp_decode_fuzz_mkdir COMMAND ${CMAKE_COMMAND} -E make_directory ${BmpFuzzWork})
+add_test(NAME bmp_decode_fuzz_seed COMMAND bmp_fuzz_seeds ${BmpFuzzWork})
 set_tests_properties(bmp_decode_fuzz_clear PROPERTIES FIXTURES_SETUP BmpFuzzCorpus)
-set_tests_properties(bmp_decode_fuzz_seed PROPERTIES FIXTURES_SETUP BmpFuzzCorpus DEPENDS bmp_decode_fuzz_clear)
+set_tests_properties(bmp_decode_fuzz_mkdir PROPERTIES FIXTURES_SETUP BmpFuzzCorpus DEPENDS bmp_decode_fuzz_clear)
+set_tests_properties(bmp_decode_fuzz_seed PROPERTIES FIXTURES_SETUP BmpFuzzCorpus DEPENDS bmp_decode_fuzz_mkdir)
 
 add_test(NAME bmp_decode_fuzz
   COMMAND bmp_decode_fuzz -max_total_time=30 -detect_leaks=1 -print_final_stats=1

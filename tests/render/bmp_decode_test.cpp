@@ -1,5 +1,8 @@
 #include "render/bmp_decode.h"
 
+#include "render/bmp_decode_format.h"
+#include "tests/support/bmp_builder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,115 +12,52 @@
 
 namespace {
 
-typedef std::vector<unsigned char> Bytes;
-
-struct Rgb
-{
-    unsigned char red;
-    unsigned char green;
-    unsigned char blue;
-};
-
-// A BMP file described field by field. Rows are given in the file's own order and without
-// filler; the builder pads each row to 4 bytes with 0xEE so that leaked filler shows.
-struct DibFixture
-{
-    uint32_t headerBytes = 40;
-    int32_t width = 1;
-    int32_t height = 1;
-    uint32_t bitCount = 24;
-    uint32_t usedColours = 0;
-    std::vector<Rgb> palette;
-    std::vector<Bytes> rows;
-};
-
-// Field offsets in the file.
-constexpr std::size_t TypeAt = 0;
-constexpr std::size_t PixelOffsetAt = 10;
-constexpr std::size_t HeaderSizeAt = 14;
-constexpr std::size_t InfoWidthAt = 18;
-constexpr std::size_t InfoHeightAt = 22;
-constexpr std::size_t InfoPlanesAt = 26;
-constexpr std::size_t InfoBitCountAt = 28;
-constexpr std::size_t InfoCompressionAt = 30;
-constexpr std::size_t InfoUsedColoursAt = 46;
-constexpr std::size_t CoreBitCountAt = 24;
-
-void PutU16(Bytes& file, std::size_t at, uint32_t value)
-{
-    file[at] = (unsigned char)value;
-    file[at + 1] = (unsigned char)(value >> 8);
-}
-
-void PutU32(Bytes& file, std::size_t at, uint32_t value)
-{
-    PutU16(file, at, value & 0xFFFF);
-    PutU16(file, at + 2, value >> 16);
-}
-
-Bytes MakeBmp(const DibFixture& fixture)
-{
-    uint32_t entryBytes = fixture.headerBytes == 12 ? 3 : 4;
-    std::size_t offset = 14 + fixture.headerBytes + fixture.palette.size() * entryBytes;
-    Bytes file(offset);
-    PutU16(file, TypeAt, 0x4D42);
-    PutU32(file, PixelOffsetAt, (uint32_t)offset);
-    PutU32(file, HeaderSizeAt, fixture.headerBytes);
-    if (fixture.headerBytes == 12) {
-        PutU16(file, 18, (uint32_t)fixture.width);
-        PutU16(file, 20, (uint32_t)fixture.height);
-        PutU16(file, 22, 1);
-        PutU16(file, CoreBitCountAt, fixture.bitCount);
-    } else {
-        PutU32(file, InfoWidthAt, (uint32_t)fixture.width);
-        PutU32(file, InfoHeightAt, (uint32_t)fixture.height);
-        PutU16(file, InfoPlanesAt, 1);
-        PutU16(file, InfoBitCountAt, fixture.bitCount);
-        PutU32(file, InfoUsedColoursAt, fixture.usedColours);
-    }
-    std::size_t at = 14 + fixture.headerBytes;
-    for (const Rgb& colour : fixture.palette) {
-        file[at] = colour.blue;
-        file[at + 1] = colour.green;
-        file[at + 2] = colour.red;
-        if (entryBytes == 4)
-            file[at + 3] = 0x77; // reserved, must be ignored
-        at += entryBytes;
-    }
-    for (const Bytes& row : fixture.rows) {
-        file.insert(file.end(), row.begin(), row.end());
-        while ((file.size() - offset) % 4 != 0)
-            file.push_back(0xEE);
-    }
-    PutU32(file, 2, (uint32_t)file.size());
-    return file;
-}
-
 struct Decoded
 {
     DibStatus status;
+    std::string reason;
     int32_t width;
     int32_t height;
-    Bytes pixels;
+    uint32_t fileBitCount;
+    BmpBytes pixels;
 };
 
 // Decodes and copies the result out, so every test frees the record the way a caller must.
 // The file goes in a block of its own exact size (a vector may hold spare bytes behind it), so
 // the address sanitizer reports any read past its last byte, such as a row's vector load.
-Decoded Decode(const Bytes& file)
+Decoded Decode(const BmpBytes& file)
 {
     unsigned char* exact = (unsigned char*)std::malloc(file.size());
     EXPECT_NE(exact, nullptr);
     if (exact == nullptr)
-        return {DibStatus::OutOfMemory, 0, 0, {}};
+        return {DibStatus::OutOfMemory, "", 0, 0, 0, {}};
     std::memcpy(exact, file.data(), file.size());
     ImageRecord* image = (ImageRecord*)&file; // any non-null value: must be overwritten
-    Decoded result{DecodeDibImage(exact, file.size(), &image), 0, 0, {}};
-    std::free(exact);
+    DibDecodeDetails details = {99, nullptr};
+    Decoded result{DecodeDibImage(exact, file.size(), &image, &details), "", 0, 0, 0, {}};
+    EXPECT_NE(details.reason, nullptr);
+    result.reason = details.reason != nullptr ? details.reason : "(null)";
+    result.fileBitCount = details.fileBitCount;
     if (result.status != DibStatus::Ok) {
+        std::free(exact);
         EXPECT_EQ(image, nullptr);
+        EXPECT_NE(result.reason, "") << "a refusal names its reason";
+        EXPECT_EQ(result.fileBitCount, 0u);
         return result;
     }
+    EXPECT_EQ(result.reason, "");
+
+    // The loader's form without details decodes the same picture.
+    ImageRecord* again = nullptr;
+    EXPECT_EQ(DecodeDibImage(exact, file.size(), &again), DibStatus::Ok);
+    if (again != nullptr) {
+        EXPECT_EQ(std::memcmp(again->pixels, image->pixels,
+                              (std::size_t)image->width * image->height * 3),
+                  0);
+        std::free(again->pixels);
+        std::free(again);
+    }
+    std::free(exact);
     result.width = image->width;
     result.height = image->height;
     result.pixels.assign(image->pixels,
@@ -128,15 +68,15 @@ Decoded Decode(const Bytes& file)
 }
 
 // A 3 x 2 24-bit picture, bottom row first, with 3 filler bytes in each row.
-const std::vector<Bytes> Rows24 = {
+const std::vector<BmpBytes> Rows24 = {
     {1, 2, 3, 4, 5, 6, 7, 8, 9},
     {10, 11, 12, 13, 14, 15, 16, 17, 18},
 };
-const Bytes Rgb24 = {3, 2, 1, 6, 5, 4, 9, 8, 7, 12, 11, 10, 15, 14, 13, 18, 17, 16};
+const BmpBytes Rgb24 = {3, 2, 1, 6, 5, 4, 9, 8, 7, 12, 11, 10, 15, 14, 13, 18, 17, 16};
 
-DibFixture Fixture24(uint32_t headerBytes)
+BmpPicture Fixture24(uint32_t headerBytes)
 {
-    DibFixture fixture;
+    BmpPicture fixture;
     fixture.headerBytes = headerBytes;
     fixture.width = 3;
     fixture.height = 2;
@@ -145,9 +85,9 @@ DibFixture Fixture24(uint32_t headerBytes)
 }
 
 // An 8-bit picture using three colours of its table.
-DibFixture Fixture8()
+BmpPicture Fixture8()
 {
-    DibFixture fixture;
+    BmpPicture fixture;
     fixture.width = 5;
     fixture.height = 1;
     fixture.bitCount = 8;
@@ -156,16 +96,16 @@ DibFixture Fixture8()
     fixture.rows = {{2, 0, 1, 1, 2}};
     return fixture;
 }
-const Bytes Rgb8 = {70, 80, 90, 10, 20, 30, 40, 50, 60, 40, 50, 60, 70, 80, 90};
+const BmpBytes Rgb8 = {70, 80, 90, 10, 20, 30, 40, 50, 60, 40, 50, 60, 70, 80, 90};
 
 struct DepthCase
 {
     const char* name;
-    DibFixture fixture;
-    Bytes expected; // bottom row first
+    BmpPicture fixture;
+    BmpBytes expected; // bottom row first
 };
 
-DibFixture With(DibFixture fixture, uint32_t headerBytes)
+BmpPicture With(BmpPicture fixture, uint32_t headerBytes)
 {
     fixture.headerBytes = headerBytes;
     return fixture;
@@ -174,10 +114,11 @@ DibFixture With(DibFixture fixture, uint32_t headerBytes)
 std::vector<DepthCase> DepthCases()
 {
     std::vector<DepthCase> cases;
-    cases.push_back({"24 bits, information header, filler dropped", Fixture24(40), Rgb24});
-    cases.push_back({"24 bits, core header", Fixture24(12), Rgb24});
+    cases.push_back(
+        {"24 bits, information header, filler dropped", Fixture24(InfoHeaderBytes), Rgb24});
+    cases.push_back({"24 bits, core header", Fixture24(CoreHeaderBytes), Rgb24});
 
-    DibFixture f32;
+    BmpPicture f32;
     f32.width = 2;
     f32.height = 2;
     f32.bitCount = 32;
@@ -186,7 +127,7 @@ std::vector<DepthCase> DepthCases()
 
     // 5-5-5, little-endian words: 0x7C00 red, 0x83E0 green with the unused top bit set,
     // 0x4211 = (16, 16, 17) which widens to (132, 132, 140); 0x001F blue, 0x7FFF white.
-    DibFixture f16;
+    BmpPicture f16;
     f16.width = 3;
     f16.height = 2;
     f16.bitCount = 16;
@@ -196,7 +137,7 @@ std::vector<DepthCase> DepthCases()
                      {255, 0, 0, 0, 255, 0, 132, 132, 140, 0, 0, 255, 0, 0, 0, 255, 255, 255}});
 
     cases.push_back({"8 bits, 4-byte entries, three used colours", Fixture8(), Rgb8});
-    DibFixture f8core = With(Fixture8(), 12);
+    BmpPicture f8core = With(Fixture8(), CoreHeaderBytes);
     f8core.usedColours = 0;
     for (int i = 3; i < 256; ++i)
         f8core.palette.push_back({0, 0, 0});
@@ -207,7 +148,7 @@ std::vector<DepthCase> DepthCases()
                      {70, 80, 90, 10, 20, 30, 40, 50, 60, 1, 2, 3, 70, 80, 90}});
 
     // Used-colour count 0: the whole 16-entry table, index 15 included.
-    DibFixture f4;
+    BmpPicture f4;
     f4.width = 3;
     f4.height = 1;
     f4.bitCount = 4;
@@ -217,14 +158,14 @@ std::vector<DepthCase> DepthCases()
     cases.push_back(
         {"4 bits, high nibble first, full table", f4, {16, 1, 254, 240, 15, 240, 32, 2, 253}});
 
-    DibFixture f1;
-    f1.headerBytes = 12;
+    BmpPicture f1;
+    f1.headerBytes = CoreHeaderBytes;
     f1.width = 10;
     f1.height = 1;
     f1.bitCount = 1;
     f1.palette = {{1, 2, 3}, {200, 201, 202}};
     f1.rows = {{0xB0, 0x40}}; // 1011 0000 01: leftmost pixel in the high bit
-    Bytes rgb1;
+    BmpBytes rgb1;
     for (int bit : {1, 0, 1, 1, 0, 0, 0, 0, 0, 1})
         rgb1.insert(rgb1.end(), {(unsigned char)(bit ? 200 : 1), (unsigned char)(bit ? 201 : 2),
                                  (unsigned char)(bit ? 202 : 3)});
@@ -236,8 +177,9 @@ TEST(DecodeDibImage, ConvertsEachDepthToBottomFirstRgbRows)
 {
     for (const DepthCase& depthCase : DepthCases()) {
         SCOPED_TRACE(depthCase.name);
-        Decoded decoded = Decode(MakeBmp(depthCase.fixture));
+        Decoded decoded = Decode(BuildBmp(depthCase.fixture));
         ASSERT_EQ(decoded.status, DibStatus::Ok);
+        EXPECT_EQ(decoded.fileBitCount, depthCase.fixture.bitCount);
         EXPECT_EQ(decoded.width, depthCase.fixture.width);
         EXPECT_EQ(decoded.height, depthCase.fixture.height);
         EXPECT_EQ(decoded.pixels, depthCase.expected);
@@ -250,12 +192,12 @@ TEST(DecodeDibImage, SwapsBlueAndRedAtEveryRowWidth)
 {
     for (int32_t width = 1; width <= 70; ++width) {
         SCOPED_TRACE(width);
-        DibFixture fixture;
+        BmpPicture fixture;
         fixture.width = width;
         fixture.height = 3;
-        Bytes expected;
+        BmpBytes expected;
         for (int32_t y = 0; y < fixture.height; ++y) {
-            Bytes row;
+            BmpBytes row;
             for (int32_t x = 0; x < width; ++x) {
                 unsigned char blue = (unsigned char)(x * 7 + y);
                 unsigned char green = (unsigned char)(x * 11 + 100);
@@ -265,7 +207,7 @@ TEST(DecodeDibImage, SwapsBlueAndRedAtEveryRowWidth)
             }
             fixture.rows.push_back(row);
         }
-        Decoded decoded = Decode(MakeBmp(fixture));
+        Decoded decoded = Decode(BuildBmp(fixture));
         ASSERT_EQ(decoded.status, DibStatus::Ok);
         EXPECT_EQ(decoded.pixels, expected);
     }
@@ -273,20 +215,20 @@ TEST(DecodeDibImage, SwapsBlueAndRedAtEveryRowWidth)
 
 TEST(DecodeDibImage, TurnsTopDownFilesBottomFirst)
 {
-    DibFixture topDown24 = Fixture24(40);
+    BmpPicture topDown24 = Fixture24(InfoHeaderBytes);
     topDown24.height = -2;
     topDown24.rows = {Rows24[1], Rows24[0]};
-    Decoded decoded = Decode(MakeBmp(topDown24));
+    Decoded decoded = Decode(BuildBmp(topDown24));
     ASSERT_EQ(decoded.status, DibStatus::Ok);
     EXPECT_EQ(decoded.height, 2);
     EXPECT_EQ(decoded.pixels, Rgb24);
 
-    DibFixture topDown8 = Fixture8();
+    BmpPicture topDown8 = Fixture8();
     topDown8.height = -2;
     topDown8.rows = {{0, 0, 0, 0, 0}, {2, 0, 1, 1, 2}};
-    decoded = Decode(MakeBmp(topDown8));
+    decoded = Decode(BuildBmp(topDown8));
     ASSERT_EQ(decoded.status, DibStatus::Ok);
-    Bytes expected = Rgb8;
+    BmpBytes expected = Rgb8;
     for (int i = 0; i < 5; ++i)
         expected.insert(expected.end(), {10, 20, 30});
     EXPECT_EQ(decoded.pixels, expected);
@@ -296,9 +238,11 @@ TEST(DecodeDibImage, RefusesOtherHeaderSizesAsUnknownFormat)
 {
     for (uint32_t headerBytes : {0u, 16u, 52u, 56u, 64u, 108u, 124u, 0xFFFFFFFFu}) {
         SCOPED_TRACE(headerBytes);
-        Bytes file = MakeBmp(Fixture24(40));
+        BmpBytes file = BuildBmp(Fixture24(InfoHeaderBytes));
         PutU32(file, HeaderSizeAt, headerBytes);
-        EXPECT_EQ(Decode(file).status, DibStatus::UnknownFormat);
+        Decoded decoded = Decode(file);
+        EXPECT_EQ(decoded.status, DibStatus::UnknownFormat);
+        EXPECT_EQ(decoded.reason, "bitmap header neither 40 nor 12 bytes long");
     }
 }
 
@@ -308,25 +252,36 @@ TEST(DecodeDibImage, EmptyInputFailsToOpen)
     EXPECT_EQ(DecodeDibImage(nullptr, 0, &image), DibStatus::OpenFailed);
     EXPECT_EQ(image, nullptr);
     unsigned char byte = 'B';
-    EXPECT_EQ(DecodeDibImage(&byte, 0, &image), DibStatus::OpenFailed);
+    DibDecodeDetails details = {99, nullptr};
+    EXPECT_EQ(DecodeDibImage(&byte, 0, &image, &details), DibStatus::OpenFailed);
     EXPECT_EQ(image, nullptr);
+    EXPECT_STREQ(details.reason, "no bytes to read");
 }
 
 // Every cut of a good file, from one byte up to one byte short, is refused without a read
-// past its end (the sanitizers watch the reads).
+// past its end (the sanitizers watch the reads), for the reason the cut's length calls for.
 TEST(DecodeDibImage, RefusesEveryTruncation)
 {
-    DibFixture wide8 = Fixture8();
+    BmpPicture wide8 = Fixture8();
     wide8.usedColours = 0;
-    wide8.palette.resize(256, Rgb{5, 5, 5});
-    for (const DibFixture& fixture :
-         {Fixture24(40), Fixture24(12), wide8, DepthCases().back().fixture}) {
-        Bytes file = MakeBmp(fixture);
+    wide8.palette.resize(256, BmpColour{5, 5, 5});
+    for (const BmpPicture& fixture : {Fixture24(InfoHeaderBytes), Fixture24(CoreHeaderBytes), wide8,
+                                      DepthCases().back().fixture}) {
+        BmpBytes file = BuildBmp(fixture);
         ASSERT_EQ(Decode(file).status, DibStatus::Ok);
+        std::size_t headersEnd = FileHeaderBytes + fixture.headerBytes;
+        std::size_t pixelsAt = file[PixelOffsetAt] | (std::size_t)file[PixelOffsetAt + 1] << 8;
         for (std::size_t size = 1; size < file.size(); ++size) {
             SCOPED_TRACE(size);
-            Bytes cut(file.begin(), file.begin() + (std::ptrdiff_t)size);
-            EXPECT_EQ(Decode(cut).status, DibStatus::ConversionError);
+            BmpBytes cut(file.begin(), file.begin() + (std::ptrdiff_t)size);
+            Decoded decoded = Decode(cut);
+            EXPECT_EQ(decoded.status, DibStatus::ConversionError);
+            const char* reason = size < HeaderSizeAt + 4
+                                     ? "file shorter than its file header and header size"
+                                 : size < headersEnd ? "file ends inside the bitmap header"
+                                 : size < pixelsAt   ? "pixel offset past the end of the file"
+                                                   : "pixel rows cut short by the end of the file";
+            EXPECT_EQ(decoded.reason, reason);
         }
     }
 }
@@ -334,53 +289,65 @@ TEST(DecodeDibImage, RefusesEveryTruncation)
 struct Mutation
 {
     const char* name;
-    DibFixture fixture;
+    BmpPicture fixture;
     std::size_t at;
     uint32_t value;
     int bytes; // 2 or 4
+    const char* reason;
 };
 
 TEST(DecodeDibImage, RefusesInconsistentFilesWithConversionError)
 {
-    const DibFixture f24 = Fixture24(40);
-    const DibFixture f8 = Fixture8();
-    std::size_t paletteStart = 14 + 40;
+    const BmpPicture f24 = Fixture24(InfoHeaderBytes);
+    const BmpPicture f8 = Fixture8();
+    std::size_t paletteStart = FileHeaderBytes + InfoHeaderBytes;
     const std::vector<Mutation> mutations = {
-        {"not a BM file", f24, TypeAt, 0x4142, 2},
-        {"no planes", f24, InfoPlanesAt, 0, 2},
-        {"two planes", f24, InfoPlanesAt, 2, 2},
-        {"bit count 0", f24, InfoBitCountAt, 0, 2},
-        {"bit count 2", f24, InfoBitCountAt, 2, 2},
-        {"bit count 48", f24, InfoBitCountAt, 48, 2},
-        {"16 bits in a core header", Fixture24(12), CoreBitCountAt, 16, 2},
-        {"32 bits in a core header", Fixture24(12), CoreBitCountAt, 32, 2},
-        {"run-length 8", f8, InfoCompressionAt, 1, 4},
-        {"run-length 4", f8, InfoCompressionAt, 2, 4},
-        {"colour masks", f24, InfoCompressionAt, 3, 4},
-        {"embedded JPEG", f24, InfoCompressionAt, 4, 4},
-        {"width 0", f24, InfoWidthAt, 0, 4},
-        {"negative width", f24, InfoWidthAt, (uint32_t)-3, 4},
-        {"height 0", f24, InfoHeightAt, 0, 4},
-        {"most negative height", f24, InfoHeightAt, 0x80000000u, 4},
-        {"width past the side limit", f24, InfoWidthAt, 16385, 4},
-        {"huge width", f24, InfoWidthAt, 0x7FFFFFFF, 4},
-        {"huge height", f24, InfoHeightAt, 0x7FFFFFFF, 4},
-        {"pixels outside the file", f24, PixelOffsetAt, 0xFFFFFFF0u, 4},
-        {"pixels one byte short", f24, PixelOffsetAt, 14 + 40 + 1, 4},
-        {"pixels inside the headers", f24, PixelOffsetAt, 14 + 20, 4},
-        {"pixels inside the colour table", f8, PixelOffsetAt, (uint32_t)paletteStart + 8, 4},
-        {"more used colours than the depth has", f8, InfoUsedColoursAt, 257, 4},
-        {"index past the used colours", f8, InfoUsedColoursAt, 2, 4},
+        {"not a BM file", f24, FileTypeAt, 0x4142, 2, "no BM signature"},
+        {"no planes", f24, InfoPlanesAt, 0, 2, "plane count other than 1"},
+        {"two planes", f24, InfoPlanesAt, 2, 2, "plane count other than 1"},
+        {"bit count 0", f24, InfoBitCountAt, 0, 2, "bits per pixel not 1, 4, 8, 16, 24 or 32"},
+        {"bit count 2", f24, InfoBitCountAt, 2, 2, "bits per pixel not 1, 4, 8, 16, 24 or 32"},
+        {"bit count 48", f24, InfoBitCountAt, 48, 2, "bits per pixel not 1, 4, 8, 16, 24 or 32"},
+        {"16 bits in a core header", Fixture24(CoreHeaderBytes), CoreBitCountAt, 16, 2,
+         "16 or 32 bits per pixel in a 12-byte header"},
+        {"32 bits in a core header", Fixture24(CoreHeaderBytes), CoreBitCountAt, 32, 2,
+         "16 or 32 bits per pixel in a 12-byte header"},
+        {"run-length 8", f8, InfoCompressionAt, 1, 4, "compressed or colour-masked pixels"},
+        {"run-length 4", f8, InfoCompressionAt, 2, 4, "compressed or colour-masked pixels"},
+        {"colour masks", f24, InfoCompressionAt, 3, 4, "compressed or colour-masked pixels"},
+        {"embedded JPEG", f24, InfoCompressionAt, 4, 4, "compressed or colour-masked pixels"},
+        {"width 0", f24, InfoWidthAt, 0, 4, "width of 0 or less"},
+        {"negative width", f24, InfoWidthAt, (uint32_t)-3, 4, "width of 0 or less"},
+        {"height 0", f24, InfoHeightAt, 0, 4, "height of 0"},
+        {"most negative height", f24, InfoHeightAt, 0x80000000u, 4,
+         "side longer than 16384 pixels"},
+        {"width past the side limit", f24, InfoWidthAt, 16385, 4, "side longer than 16384 pixels"},
+        {"huge width", f24, InfoWidthAt, 0x7FFFFFFF, 4, "side longer than 16384 pixels"},
+        {"huge height", f24, InfoHeightAt, 0x7FFFFFFF, 4, "side longer than 16384 pixels"},
+        {"pixels outside the file", f24, PixelOffsetAt, 0xFFFFFFF0u, 4,
+         "pixel offset past the end of the file"},
+        {"pixels one byte short", f24, PixelOffsetAt, FileHeaderBytes + InfoHeaderBytes + 1, 4,
+         "pixel rows cut short by the end of the file"},
+        {"pixels inside the headers", f24, PixelOffsetAt, FileHeaderBytes + 20, 4,
+         "pixel offset inside the headers"},
+        {"pixels inside the colour table", f8, PixelOffsetAt, (uint32_t)paletteStart + 8, 4,
+         "pixel offset inside the colour table"},
+        {"more used colours than the depth has", f8, InfoUsedColoursAt, 257, 4,
+         "more used colours than the bit depth can index"},
+        {"index past the used colours", f8, InfoUsedColoursAt, 2, 4,
+         "palette index past the end of a 2-colour palette"},
     };
     for (const Mutation& mutation : mutations) {
         SCOPED_TRACE(mutation.name);
-        Bytes file = MakeBmp(mutation.fixture);
+        BmpBytes file = BuildBmp(mutation.fixture);
         ASSERT_EQ(Decode(file).status, DibStatus::Ok);
         if (mutation.bytes == 2)
             PutU16(file, mutation.at, mutation.value);
         else
             PutU32(file, mutation.at, mutation.value);
-        EXPECT_EQ(Decode(file).status, DibStatus::ConversionError);
+        Decoded decoded = Decode(file);
+        EXPECT_EQ(decoded.status, DibStatus::ConversionError);
+        EXPECT_EQ(decoded.reason, mutation.reason);
     }
 }
 
@@ -390,57 +357,100 @@ TEST(DecodeDibImage, RefusesPaletteIndexPastTheTable)
 {
     for (std::size_t position = 0; position < 5; ++position) {
         SCOPED_TRACE(position);
-        DibFixture fixture = Fixture8();
+        BmpPicture fixture = Fixture8();
         fixture.rows[0][position] = 3;
-        EXPECT_EQ(Decode(MakeBmp(fixture)).status, DibStatus::ConversionError);
+        Decoded decoded = Decode(BuildBmp(fixture));
+        EXPECT_EQ(decoded.status, DibStatus::ConversionError);
+        EXPECT_EQ(decoded.reason, "palette index past the end of a 3-colour palette");
     }
 
-    DibFixture f4;
+    BmpPicture f4;
     f4.width = 2;
     f4.bitCount = 4;
     f4.usedColours = 2;
     f4.palette = {{1, 1, 1}, {2, 2, 2}};
     f4.rows = {{0x10}};
-    ASSERT_EQ(Decode(MakeBmp(f4)).status, DibStatus::Ok);
+    ASSERT_EQ(Decode(BuildBmp(f4)).status, DibStatus::Ok);
     f4.rows = {{0x12}};
-    EXPECT_EQ(Decode(MakeBmp(f4)).status, DibStatus::ConversionError);
+    Decoded decoded = Decode(BuildBmp(f4));
+    EXPECT_EQ(decoded.status, DibStatus::ConversionError);
+    EXPECT_EQ(decoded.reason, "palette index past the end of a 2-colour palette");
 
-    DibFixture f1;
+    BmpPicture f1;
     f1.width = 3;
     f1.bitCount = 1;
     f1.usedColours = 1;
     f1.palette = {{9, 9, 9}};
     f1.rows = {{0x00}};
-    ASSERT_EQ(Decode(MakeBmp(f1)).status, DibStatus::Ok);
+    ASSERT_EQ(Decode(BuildBmp(f1)).status, DibStatus::Ok);
     f1.rows = {{0x20}};
-    EXPECT_EQ(Decode(MakeBmp(f1)).status, DibStatus::ConversionError);
+    decoded = Decode(BuildBmp(f1));
+    EXPECT_EQ(decoded.status, DibStatus::ConversionError);
+    EXPECT_EQ(decoded.reason, "palette index past the end of a 1-colour palette");
+}
+
+// The palette refusal names the table's length, with the article English puts before it.
+TEST(DecodeDibImage, NamesTheTableLengthOfAPaletteRefusal)
+{
+    const struct
+    {
+        uint32_t colours;
+        const char* reason;
+    } cases[] = {
+        {5, "palette index past the end of a 5-colour palette"},
+        {8, "palette index past the end of an 8-colour palette"},
+        {10, "palette index past the end of a 10-colour palette"},
+        {11, "palette index past the end of an 11-colour palette"},
+        {18, "palette index past the end of an 18-colour palette"},
+        {81, "palette index past the end of an 81-colour palette"},
+        {108, "palette index past the end of a 108-colour palette"},
+        {255, "palette index past the end of a 255-colour palette"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.colours);
+        BmpPicture picture;
+        picture.bitCount = 8;
+        picture.usedColours = row.colours;
+        picture.palette.assign(row.colours, BmpColour{1, 2, 3});
+        picture.rows = {{(unsigned char)(row.colours - 1)}};
+        ASSERT_EQ(Decode(BuildBmp(picture)).status, DibStatus::Ok);
+        picture.rows = {{(unsigned char)row.colours}};
+        Decoded decoded = Decode(BuildBmp(picture));
+        EXPECT_EQ(decoded.status, DibStatus::ConversionError);
+        EXPECT_EQ(decoded.reason, row.reason);
+    }
 }
 
 // 1-bit pictures keep these files small while the decoded block reaches the limits.
-DibFixture Blank1Bit(int32_t width, int32_t height)
+BmpPicture Blank1Bit(int32_t width, int32_t height)
 {
-    DibFixture fixture;
+    BmpPicture fixture;
     fixture.width = width;
     fixture.height = height;
     fixture.bitCount = 1;
     fixture.palette = {{0, 0, 0}, {255, 255, 255}};
-    fixture.rows.assign((std::size_t)height, Bytes((std::size_t)(width + 7) / 8, 0));
+    fixture.rows.assign((std::size_t)height, BmpBytes((std::size_t)(width + 7) / 8, 0));
     return fixture;
 }
 
 TEST(DecodeDibImage, EnforcesTheSizeLimits)
 {
-    Decoded widest = Decode(MakeBmp(Blank1Bit(DibMaxSide, 1)));
+    Decoded widest = Decode(BuildBmp(Blank1Bit(DibMaxSide, 1)));
     EXPECT_EQ(widest.status, DibStatus::Ok);
     EXPECT_EQ(widest.pixels.size(), (std::size_t)DibMaxSide * 3);
-    EXPECT_EQ(Decode(MakeBmp(Blank1Bit(1, DibMaxSide))).status, DibStatus::Ok);
+    EXPECT_EQ(Decode(BuildBmp(Blank1Bit(1, DibMaxSide))).status, DibStatus::Ok);
 
     // The pixel data is all present, so only the limits can refuse these.
-    EXPECT_EQ(Decode(MakeBmp(Blank1Bit(DibMaxSide + 1, 1))).status, DibStatus::ConversionError);
-    EXPECT_EQ(Decode(MakeBmp(Blank1Bit(1, DibMaxSide + 1))).status, DibStatus::ConversionError);
+    for (BmpPicture picture : {Blank1Bit(DibMaxSide + 1, 1), Blank1Bit(1, DibMaxSide + 1)}) {
+        Decoded decoded = Decode(BuildBmp(picture));
+        EXPECT_EQ(decoded.status, DibStatus::ConversionError);
+        EXPECT_EQ(decoded.reason, "side longer than 16384 pixels");
+    }
     // 16384 x 5462 x 3 bytes is just over 256 MiB.
     EXPECT_GT((uint64_t)DibMaxSide * 5462 * 3, (uint64_t)DibMaxPixelBytes);
-    EXPECT_EQ(Decode(MakeBmp(Blank1Bit(DibMaxSide, 5462))).status, DibStatus::ConversionError);
+    Decoded tooLarge = Decode(BuildBmp(Blank1Bit(DibMaxSide, 5462)));
+    EXPECT_EQ(tooLarge.status, DibStatus::ConversionError);
+    EXPECT_EQ(tooLarge.reason, "decoded picture larger than 256 MiB");
 }
 
 TEST(DibStatusText, GivesTheLoaderTexts)

@@ -15,6 +15,7 @@
 #include "app/win_main.h"
 #include "motion/screen_geometry.h"
 #include "render/dib_loader.h"
+#include "tests/support/bmp_builder.h"
 #include "tests/support/gl_fixture.h"
 #include "tests/support/platform_spy.h"
 
@@ -30,53 +31,12 @@ const char CubePath[] = "data/textura.bmp";
 constexpr uint32_t FontSentinel = 40401;
 constexpr uint32_t CubeSentinel = 40402;
 
-void PutU16(std::vector<unsigned char>& bytes, uint32_t value)
-{
-    bytes.push_back(static_cast<unsigned char>(value));
-    bytes.push_back(static_cast<unsigned char>(value >> 8));
-}
-
-void PutU32(std::vector<unsigned char>& bytes, uint32_t value)
-{
-    PutU16(bytes, value & 0xFFFF);
-    PutU16(bytes, value >> 16);
-}
-
-// A bottom-up BMP with the file header and an information header of headerBytes (40, or a
-// later version's length, zero-filled past the 40 fields). palette holds blue, green, red,
-// 0 per entry; rows are the file's rows, filler included.
-std::vector<unsigned char> BmpFile(uint32_t headerBytes, int32_t width, int32_t height,
-                                   uint16_t bits, const std::vector<unsigned char>& palette,
-                                   const std::vector<unsigned char>& rows)
-{
-    std::vector<unsigned char> bytes;
-    uint32_t offset = 14 + headerBytes + static_cast<uint32_t>(palette.size());
-    bytes.push_back('B');
-    bytes.push_back('M');
-    PutU32(bytes, offset + static_cast<uint32_t>(rows.size()));
-    PutU32(bytes, 0);
-    PutU32(bytes, offset);
-    PutU32(bytes, headerBytes);
-    PutU32(bytes, static_cast<uint32_t>(width));
-    PutU32(bytes, static_cast<uint32_t>(height));
-    PutU16(bytes, 1);
-    PutU16(bytes, bits);
-    PutU32(bytes, 0); // uncompressed
-    PutU32(bytes, static_cast<uint32_t>(rows.size()));
-    PutU32(bytes, 2835);
-    PutU32(bytes, 2835);
-    PutU32(bytes, static_cast<uint32_t>(palette.size() / 4));
-    PutU32(bytes, 0);
-    bytes.resize(14 + headerBytes, 0);
-    bytes.insert(bytes.end(), palette.begin(), palette.end());
-    bytes.insert(bytes.end(), rows.begin(), rows.end());
-    return bytes;
-}
-
 // A 4 x 4 24-bit picture of one grey.
 std::vector<unsigned char> GreyBmp(uint32_t headerBytes)
 {
-    return BmpFile(headerBytes, 4, 4, 24, {}, std::vector<unsigned char>(4 * 12, 0x80));
+    BmpPicture picture = PlainBmp(4, 4, BmpColour{0x80, 0x80, 0x80});
+    picture.headerBytes = headerBytes;
+    return BuildBmp(picture);
 }
 
 // A 24-bit picture whose every byte tells its place, so that a row read from the wrong
@@ -313,18 +273,17 @@ TEST_F(TexturesTest, TexturesHoldTheFilesPixelsBottomRowFirst)
 
 TEST_F(TexturesTest, PalettePictureBecomesAnRgbTexture)
 {
-    // Blue, green, red, 0 per entry.
-    const std::vector<unsigned char> palette = {
-        0,   0,   255, 0, // red
-        0,   255, 0,   0, // green
-        255, 0,   0,   0, // blue
-        30,  20,  10,  0, // (10, 20, 30)
-    };
-    const std::vector<unsigned char> rows = {0, 1, 2, 3, 3, 2, 1, 0}; // bottom row first
+    BmpPicture picture;
+    picture.width = 4;
+    picture.height = 2;
+    picture.bitCount = 8;
+    picture.usedColours = 4;
+    picture.palette = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {10, 20, 30}};
+    picture.rows = {{0, 1, 2, 3}, {3, 2, 1, 0}}; // bottom row first
     TempCurrentDirectory directory;
     ASSERT_TRUE(directory.Entered());
     directory.CopyFromRepository(FontPath);
-    directory.Write(CubePath, BmpFile(40, 4, 2, 8, palette, rows));
+    directory.Write(CubePath, BuildBmp(picture));
 
     ASSERT_EQ(LoadTextures(), 1);
     EXPECT_TRUE(Spy.boxes.empty());

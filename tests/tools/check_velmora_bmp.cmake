@@ -2,13 +2,42 @@
 #   -DTOOL=path -DINPUT=picture [-DOUTPUT=ppm] -DEXPECT_EXIT=code
 #   [-DEXPECT_STDOUT=lines] [-DEXPECT_STDERR=lines]   lines separated by |, each ending in \n
 #   [-DEXPECT_PPM_HEX=hex]                            the whole file OUTPUT must hold
+#   [-DOUTPUT_LINK_TO=path]     OUTPUT is made a symbolic link to path, and must still be one
+#   [-DOUTPUT_OLD_TEXT=text]    OUTPUT is made a file holding this text, and must keep it
+#   [-DFILE_SIZE_LIMIT=blocks]  the tool runs with RLIMIT_FSIZE (ulimit -f) set this low, the
+#                               signal ignored, so that a write past it fails
+#   [-DSPARSE_INPUT_BYTES=n]    INPUT is made a sparse file of n bytes first
 set(arguments "${INPUT}")
+if(DEFINED SPARSE_INPUT_BYTES)
+  file(REMOVE "${INPUT}")
+  execute_process(COMMAND truncate -s ${SPARSE_INPUT_BYTES} "${INPUT}" RESULT_VARIABLE made)
+  if(NOT made EQUAL 0)
+    message(FATAL_ERROR "cannot make the sparse file ${INPUT}")
+  endif()
+endif()
 if(DEFINED OUTPUT)
   file(REMOVE "${OUTPUT}")
+  file(GLOB leftovers "${OUTPUT}.velmora-bmp-*")
+  if(leftovers)
+    file(REMOVE ${leftovers})
+  endif()
+  if(DEFINED OUTPUT_LINK_TO)
+    file(CREATE_LINK "${OUTPUT_LINK_TO}" "${OUTPUT}" SYMBOLIC)
+  elseif(DEFINED OUTPUT_OLD_TEXT)
+    file(WRITE "${OUTPUT}" "${OUTPUT_OLD_TEXT}")
+  endif()
   list(APPEND arguments "${OUTPUT}")
 endif()
-execute_process(COMMAND "${TOOL}" ${arguments}
+set(command "${TOOL}" ${arguments})
+# A newline between the two commands: CMake would split the list at a semicolon.
+if(DEFINED FILE_SIZE_LIMIT)
+  set(command sh -c "trap '' XFSZ\nulimit -f ${FILE_SIZE_LIMIT} && exec \"$0\" \"$@\"" ${command})
+endif()
+execute_process(COMMAND ${command}
   RESULT_VARIABLE exitCode OUTPUT_VARIABLE stdout ERROR_VARIABLE stderr)
+if(DEFINED SPARSE_INPUT_BYTES)
+  file(REMOVE "${INPUT}")
+endif()
 
 function(expect_lines what actual lines)
   set(expected "")
@@ -26,10 +55,29 @@ endif()
 expect_lines("standard output" "${stdout}" "${EXPECT_STDOUT}")
 expect_lines("standard error" "${stderr}" "${EXPECT_STDERR}")
 
+if(DEFINED OUTPUT)
+  file(GLOB leftovers "${OUTPUT}.velmora-bmp-*")
+  if(leftovers)
+    message(FATAL_ERROR "left behind: ${leftovers}")
+  endif()
+endif()
 if(DEFINED EXPECT_PPM_HEX)
   file(READ "${OUTPUT}" written HEX)
   if(NOT written STREQUAL EXPECT_PPM_HEX)
     message(FATAL_ERROR "${OUTPUT} holds\n${written}\nexpected\n${EXPECT_PPM_HEX}")
+  endif()
+elseif(DEFINED OUTPUT_LINK_TO)
+  if(NOT IS_SYMLINK "${OUTPUT}")
+    message(FATAL_ERROR "${OUTPUT} is no longer a link to ${OUTPUT_LINK_TO}")
+  endif()
+  file(READ_SYMLINK "${OUTPUT}" target)
+  if(NOT target STREQUAL OUTPUT_LINK_TO)
+    message(FATAL_ERROR "${OUTPUT} links to ${target} instead of ${OUTPUT_LINK_TO}")
+  endif()
+elseif(DEFINED OUTPUT_OLD_TEXT)
+  file(READ "${OUTPUT}" kept)
+  if(NOT kept STREQUAL OUTPUT_OLD_TEXT)
+    message(FATAL_ERROR "${OUTPUT} holds\n${kept}\ninstead of its old text\n${OUTPUT_OLD_TEXT}")
   endif()
 elseif(DEFINED OUTPUT AND EXISTS "${OUTPUT}")
   message(FATAL_ERROR "${OUTPUT} was written")

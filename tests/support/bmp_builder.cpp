@@ -1,0 +1,72 @@
+#include "tests/support/bmp_builder.h"
+
+void PutU16(BmpBytes& file, std::size_t at, uint32_t value)
+{
+    file[at] = (unsigned char)value;
+    file[at + 1] = (unsigned char)(value >> 8);
+}
+
+void PutU32(BmpBytes& file, std::size_t at, uint32_t value)
+{
+    PutU16(file, at, value & 0xFFFF);
+    PutU16(file, at + 2, value >> 16);
+}
+
+BmpBytes BuildBmp(const BmpPicture& picture)
+{
+    uint32_t entryBytes =
+        picture.headerBytes == CoreHeaderBytes ? CorePaletteEntryBytes : InfoPaletteEntryBytes;
+    std::size_t paletteAt = FileHeaderBytes + picture.headerBytes;
+    std::size_t offset = paletteAt + picture.palette.size() * entryBytes;
+    std::size_t infoEnd = FileHeaderBytes + InfoHeaderBytes;
+    BmpBytes file(offset < infoEnd ? infoEnd : offset);
+    PutU16(file, FileTypeAt, DibFileType);
+    PutU32(file, PixelOffsetAt, (uint32_t)offset);
+    PutU32(file, HeaderSizeAt, picture.headerBytes);
+    if (picture.headerBytes == CoreHeaderBytes) {
+        PutU16(file, CoreWidthAt, (uint32_t)picture.width);
+        PutU16(file, CoreHeightAt, (uint32_t)picture.height);
+        PutU16(file, CorePlanesAt, 1);
+        PutU16(file, CoreBitCountAt, picture.bitCount);
+    } else {
+        PutU32(file, InfoWidthAt, (uint32_t)picture.width);
+        PutU32(file, InfoHeightAt, (uint32_t)picture.height);
+        PutU16(file, InfoPlanesAt, 1);
+        PutU16(file, InfoBitCountAt, picture.bitCount);
+        PutU32(file, InfoCompressionAt, UncompressedDib);
+        PutU32(file, InfoUsedColoursAt, picture.usedColours);
+    }
+    // A header shorter than the 40 fields keeps only its own bytes.
+    file.resize(offset);
+
+    std::size_t at = paletteAt;
+    for (const BmpColour& colour : picture.palette) {
+        file[at] = colour.blue;
+        file[at + 1] = colour.green;
+        file[at + 2] = colour.red;
+        if (entryBytes == InfoPaletteEntryBytes)
+            file[at + 3] = picture.paletteReserved;
+        at += entryBytes;
+    }
+    for (const BmpBytes& row : picture.rows) {
+        file.insert(file.end(), row.begin(), row.end());
+        while ((file.size() - offset) % DibRowAlignment != 0)
+            file.push_back(picture.rowFiller);
+    }
+    if (picture.headerBytes != CoreHeaderBytes && picture.headerBytes >= InfoHeaderBytes)
+        PutU32(file, InfoImageBytesAt, (uint32_t)(file.size() - offset));
+    PutU32(file, FileSizeAt, (uint32_t)file.size());
+    return file;
+}
+
+BmpPicture PlainBmp(int32_t width, int32_t height, BmpColour colour)
+{
+    BmpPicture picture;
+    picture.width = width;
+    picture.height = height;
+    BmpBytes row;
+    for (int32_t x = 0; x < width; ++x)
+        row.insert(row.end(), {colour.blue, colour.green, colour.red});
+    picture.rows.assign((std::size_t)(height < 0 ? -height : height), row);
+    return picture;
+}

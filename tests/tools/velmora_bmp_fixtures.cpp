@@ -1,0 +1,85 @@
+// velmora_bmp_fixtures DIR: writes the pictures the velmora-bmp tests run on into DIR.
+#include "tests/support/bmp_builder.h"
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+const BmpColour Red = {255, 0, 0};
+const BmpColour Green = {0, 255, 0};
+const BmpColour Blue = {0, 0, 255};
+
+// The later bitmap header that the loader does not read.
+constexpr uint32_t Version4HeaderBytes = 108;
+
+// 2 x 2, 24 bits: red and green on top, blue and (1, 2, 3) below.
+BmpPicture Texture(uint32_t headerBytes)
+{
+    BmpPicture picture;
+    picture.headerBytes = headerBytes;
+    picture.width = 2;
+    picture.height = 2;
+    picture.rows = {{Blue.blue, Blue.green, Blue.red, 3, 2, 1},
+                    {Red.blue, Red.green, Red.red, Green.blue, Green.green, Green.red}};
+    return picture;
+}
+
+// 3 x 1, 8 bits: colours 1, 0, 1 of a two-colour table.
+BmpPicture Odd()
+{
+    BmpPicture picture;
+    picture.width = 3;
+    picture.bitCount = 8;
+    picture.usedColours = 2;
+    picture.palette = {{10, 20, 30}, {200, 100, 50}};
+    picture.rows = {{1, 0, 1}};
+    return picture;
+}
+
+// 2 x 1, 4 bits: the second pixel's index 2 is past the two-colour table.
+BmpPicture IndexPastTable()
+{
+    BmpPicture picture;
+    picture.width = 2;
+    picture.bitCount = 4;
+    picture.usedColours = 2;
+    picture.palette = {{1, 1, 1}, {2, 2, 2}};
+    picture.rows = {{0x12}};
+    return picture;
+}
+
+int Write(const std::string& path, const BmpBytes& bytes)
+{
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr)
+        return 0;
+    int ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && ok;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: velmora_bmp_fixtures DIR\n");
+        return 2;
+    }
+    std::string dir = std::string(argv[1]) + "/";
+    BmpBytes truncated = BuildBmp(Texture(InfoHeaderBytes));
+    truncated.resize(truncated.size() - 3);
+    int ok = Write(dir + "texture_2x2_24.bmp", BuildBmp(Texture(InfoHeaderBytes))) &&
+             Write(dir + "core_2x2_24.bmp", BuildBmp(Texture(CoreHeaderBytes))) &&
+             Write(dir + "odd_3x1_8.bmp", BuildBmp(Odd())) &&
+             Write(dir + "even_6x4_24.bmp", BuildBmp(PlainBmp(6, 4, Green))) &&
+             Write(dir + "large_64x64_24.bmp", BuildBmp(PlainBmp(64, 64, Blue))) &&
+             Write(dir + "header_108.bmp", BuildBmp(Texture(Version4HeaderBytes))) &&
+             Write(dir + "index_past_table.bmp", BuildBmp(IndexPastTable())) &&
+             Write(dir + "truncated.bmp", truncated) && Write(dir + "empty.bmp", {});
+    if (!ok) {
+        std::fprintf(stderr, "velmora_bmp_fixtures: cannot write into %s\n", argv[1]);
+        return 1;
+    }
+    return 0;
+}
