@@ -50,23 +50,24 @@ struct PatternPicture
 
 PatternPicture PatternBmp(int32_t width, int32_t height)
 {
-    const size_t fileRow = (static_cast<size_t>(width) * 3 + 3) / 4 * 4;
-    std::vector<unsigned char> rows(fileRow * height, 0xEE); // filler bytes stand out too
+    BmpPicture bmp;
+    bmp.width = width;
+    bmp.height = height;
     PatternPicture picture;
     picture.rgb.reserve(static_cast<size_t>(width) * height * 3);
     for (int32_t y = 0; y < height; ++y) {
+        BmpBytes row;
+        row.reserve(static_cast<size_t>(width) * 3);
         for (int32_t x = 0; x < width; ++x) {
             unsigned char red = static_cast<unsigned char>(x * 7 + y * 31);
             unsigned char green = static_cast<unsigned char>(x * 3 + y * 11 + 85);
             unsigned char blue = static_cast<unsigned char>(x + y * 5 + 170);
-            unsigned char* filePixel = &rows[y * fileRow + static_cast<size_t>(x) * 3];
-            filePixel[0] = blue;
-            filePixel[1] = green;
-            filePixel[2] = red;
+            row.insert(row.end(), {blue, green, red});
             picture.rgb.insert(picture.rgb.end(), {red, green, blue});
         }
+        bmp.rows.push_back(std::move(row));
     }
-    picture.file = BmpFile(40, width, height, 24, {}, rows);
+    picture.file = BuildBmp(bmp); // filler bytes (0xEE) stand out too
     return picture;
 }
 
