@@ -13,8 +13,14 @@ void UpdateCamera()
     glLoadIdentity();
 
     // The mouse is read as a relative device: the offset from the centre is this frame's turn.
-    GetCursorPos(&CursorPoint);
-    SetCursorPos(CursorCentreX, CursorCentreY);
+    // A failed read counts as no movement, so the last frame's offset is not turned by again;
+    // the cursor is left where it is and the next good read turns by all of it.
+    if (!GetCursorPos(&CursorPoint))
+        CursorPoint = {CursorCentreX, CursorCentreY};
+    // A cursor found at the centre is not put back: under Wine every SetCursorPos is a round
+    // trip to the X server and posts a mouse-move message that costs a pass of the frame loop.
+    if (CursorPoint.x != CursorCentreX || CursorPoint.y != CursorCentreY)
+        SetCursorPos(CursorCentreX, CursorCentreY);
 
     CameraState = MoveCamera(CameraState, KeyStateTable, CursorPoint.x - CursorCentreX,
                              CursorPoint.y - CursorCentreY, FrameRate);
