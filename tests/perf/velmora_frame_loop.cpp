@@ -189,11 +189,16 @@ static void RunSplit(const FrameLoopSettings& settings)
     std::printf("\n");
 }
 
-// The two cursor calls the camera makes every frame, each on its own, in microseconds.
+// The cursor calls the camera can make in a frame, each on its own, in microseconds. A read
+// is timed twice: long after the cursor was last placed, and right after a SetCursorPos
+// (Wine answers a read from its own server within a short time of a change, otherwise it
+// asks the X server).
 static void TimeCursorCalls()
 {
     constexpr int Calls = 2000;
+    constexpr DWORD SettleMilliseconds = 300;
     POINT point;
+    Sleep(SettleMilliseconds);
     double start = Now();
     for (int i = 0; i < Calls; ++i)
         GetCursorPos(&point);
@@ -202,8 +207,18 @@ static void TimeCursorCalls()
     for (int i = 0; i < Calls; ++i)
         SetCursorPos(CursorCentreX, CursorCentreY);
     double recentre = (Now() - start) / Calls;
-    std::printf("velmora cursor_calls GetCursorPos_us=%.1f SetCursorPos_us=%.1f\n", read * 1e6,
-                recentre * 1e6);
+    double readAfterSet = 0.0;
+    for (int i = 0; i < Calls; ++i) {
+        SetCursorPos(CursorCentreX, CursorCentreY);
+        start = Now();
+        GetCursorPos(&point);
+        readAfterSet += Now() - start;
+    }
+    readAfterSet /= Calls;
+    Sleep(SettleMilliseconds);
+    std::printf("velmora cursor_calls GetCursorPos_us=%.1f SetCursorPos_us=%.1f "
+                "GetCursorPos_after_SetCursorPos_us=%.1f\n",
+                read * 1e6, recentre * 1e6, readAfterSet * 1e6);
 }
 
 int main(int argc, char** argv)
