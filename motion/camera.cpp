@@ -19,8 +19,15 @@ void UpdateCamera()
         CursorPoint = {CursorCentreX, CursorCentreY};
     // A cursor found at the centre is not put back: under Wine every SetCursorPos is a round
     // trip to the X server and posts a mouse-move message that costs a pass of the frame loop.
-    if (CursorPoint.x != CursorCentreX || CursorPoint.y != CursorCentreY)
+    if (CursorPoint.x != CursorCentreX || CursorPoint.y != CursorCentreY) {
+        // HACK: Wine moves the X pointer only when its own record of the cursor differs from
+        // the new place. A read made long after the last SetCursorPos goes to the X server and
+        // can see a movement before Wine has recorded it; the record then still says (400, 300),
+        // the put-back would be skipped and the next frame turn by the same offset again.
+        // Placing the cursor where it was read first brings the record up to date.
+        SetCursorPos(CursorPoint.x, CursorPoint.y);
         SetCursorPos(CursorCentreX, CursorCentreY);
+    }
 
     CameraState = MoveCamera(CameraState, KeyStateTable, CursorPoint.x - CursorCentreX,
                              CursorPoint.y - CursorCentreY, FrameRate);

@@ -162,13 +162,13 @@ TEST_F(CameraTest, OnlyAMovedCursorIsPutBack)
     {
         const char* name;
         int cursorX, cursorY;
-        int recentred; // SetCursorPos calls expected from the first frame
+        bool moved;
     };
     const Row rows[] = {
-        {"at the centre", 400, 300, 0},
-        {"one pixel right", 401, 300, 1},
-        {"one pixel up", 400, 299, 1},
-        {"far off on both axes", 10, 590, 1},
+        {"at the centre", 400, 300, false},
+        {"one pixel right", 401, 300, true},
+        {"one pixel up", 400, 299, true},
+        {"far off on both axes", 10, 590, true},
     };
     constexpr int Frames = 4;
     for (const Row& row : rows) {
@@ -177,10 +177,18 @@ TEST_F(CameraTest, OnlyAMovedCursorIsPutBack)
         FrameRate = 60.0f;
         ASSERT_TRUE(SetCursorPos(row.cursorX, row.cursorY));
         Spy.calls.clear();
+        Spy.cursorPlaces.clear();
         Spy.cursorReads = 0;
 
         UpdateCamera();
-        EXPECT_EQ(Spy.Count("SetCursorPos"), row.recentred);
+        if (row.moved) {
+            ASSERT_FALSE(Spy.cursorPlaces.empty());
+            EXPECT_EQ(Spy.cursorPlaces.back().x, 400);
+            EXPECT_EQ(Spy.cursorPlaces.back().y, 300);
+        } else {
+            EXPECT_TRUE(Spy.cursorPlaces.empty());
+        }
+        size_t placed = Spy.cursorPlaces.size();
         POINT cursor = {};
         ASSERT_TRUE(GetCursorPos(&cursor));
         EXPECT_EQ(cursor.x, 400);
@@ -190,7 +198,8 @@ TEST_F(CameraTest, OnlyAMovedCursorIsPutBack)
         for (int frame = 1; frame < Frames; ++frame)
             UpdateCamera();
         EXPECT_EQ(Spy.cursorReads, Frames + 1); // the test's own read above included
-        EXPECT_EQ(Spy.Count("SetCursorPos"), row.recentred);
+        EXPECT_EQ(Spy.cursorPlaces.size(), placed);
+        EXPECT_EQ(Spy.Count("SetCursorPos"), static_cast<int>(placed));
         EXPECT_FLOAT_EQ(CameraState.Yaw, (row.cursorX - 400) * 0.1f);
         EXPECT_FLOAT_EQ(CameraState.Pitch, (row.cursorY - 300) * 0.1f);
     }

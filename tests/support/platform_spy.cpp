@@ -221,6 +221,7 @@ BOOL WINAPI SpyGetCursorPos(LPPOINT point)
 BOOL WINAPI SpySetCursorPos(int x, int y)
 {
     Record("SetCursorPos");
+    Spy.cursorPlaces.push_back({x, y});
     return RealSetCursorPos(x, y);
 }
 

@@ -67,6 +67,7 @@ struct PlatformSpyState
 
     int framesDrawn = 0; // glClear calls
     int cursorReads = 0; // GetCursorPos calls, kept out of the call list: one every frame
+    std::vector<POINT> cursorPlaces; // where each SetCursorPos put the cursor
     int swaps = 0;
     // Called at the start of every frame (its glClear) and after every buffer swap, with
     // the count so far; a test drives the frame loop from here.
