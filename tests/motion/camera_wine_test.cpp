@@ -146,4 +146,87 @@ TEST_F(CameraTest, EachFrameTurnsOnlyByTheMovementSinceTheLast)
     EXPECT_TRUE(MatricesNear(ReadMatrix(GL_MODELVIEW_MATRIX), ViewOf({2, 5, 0, 0, 7}), 2e-6));
 }
 
+// A frame whose cursor read fails turns nothing, however many such frames follow; the
+// movement made meanwhile is not lost: the cursor stays where the user put it, and the
+// next good read turns by all of it.
+TEST_F(CameraTest, AFailedCursorReadTurnsNothing)
+{
+    CameraState = CameraStart;
+    FrameRate = 60.0f;
+    ASSERT_TRUE(SetCursorPos(450, 320));
+    UpdateCamera();
+    ASSERT_FLOAT_EQ(CameraState.Yaw, 5.0f);
+    ASSERT_FLOAT_EQ(CameraState.Pitch, 2.0f);
+
+    ASSERT_TRUE(SetCursorPos(420, 300));
+    for (int frame = 0; frame < 3; ++frame) {
+        SCOPED_TRACE(frame);
+        Spy.failGetCursorPos = 1;
+        UpdateCamera();
+        EXPECT_EQ(Spy.failGetCursorPos, 0); // the camera did read
+        EXPECT_FLOAT_EQ(CameraState.Yaw, 5.0f);
+        EXPECT_FLOAT_EQ(CameraState.Pitch, 2.0f);
+        EXPECT_TRUE(MatricesNear(ReadMatrix(GL_MODELVIEW_MATRIX), ViewOf({2, 5, 0, 0, 7}), 2e-6));
+        POINT cursor = {};
+        ASSERT_TRUE(GetCursorPos(&cursor));
+        EXPECT_EQ(cursor.x, 420);
+        EXPECT_EQ(cursor.y, 300);
+    }
+
+    UpdateCamera();
+    EXPECT_FLOAT_EQ(CameraState.Yaw, 7.0f);
+    EXPECT_FLOAT_EQ(CameraState.Pitch, 2.0f);
+}
+
+// The cursor is read every frame but put back only when the read found it away from the
+// centre, on either axis: re-centring a cursor that stands there changes nothing.
+TEST_F(CameraTest, OnlyAMovedCursorIsPutBack)
+{
+    struct Row
+    {
+        const char* name;
+        int cursorX, cursorY;
+        bool moved;
+    };
+    const Row rows[] = {
+        {"at the centre", 400, 300, false},
+        {"one pixel right", 401, 300, true},
+        {"one pixel up", 400, 299, true},
+        {"far off on both axes", 10, 590, true},
+    };
+    constexpr int Frames = 4;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CameraState = CameraStart;
+        FrameRate = 60.0f;
+        ASSERT_TRUE(SetCursorPos(row.cursorX, row.cursorY));
+        Spy.calls.clear();
+        Spy.cursorPlaces.clear();
+        Spy.cursorReads = 0;
+
+        UpdateCamera();
+        if (row.moved) {
+            ASSERT_FALSE(Spy.cursorPlaces.empty());
+            EXPECT_EQ(Spy.cursorPlaces.back().x, 400);
+            EXPECT_EQ(Spy.cursorPlaces.back().y, 300);
+        } else {
+            EXPECT_TRUE(Spy.cursorPlaces.empty());
+        }
+        size_t placed = Spy.cursorPlaces.size();
+        POINT cursor = {};
+        ASSERT_TRUE(GetCursorPos(&cursor));
+        EXPECT_EQ(cursor.x, 400);
+        EXPECT_EQ(cursor.y, 300);
+
+        // The cursor now stands at the centre: later frames read it and leave it there.
+        for (int frame = 1; frame < Frames; ++frame)
+            UpdateCamera();
+        EXPECT_EQ(Spy.cursorReads, Frames + 1); // the test's own read above included
+        EXPECT_EQ(Spy.cursorPlaces.size(), placed);
+        EXPECT_EQ(Spy.Count("SetCursorPos"), static_cast<int>(placed));
+        EXPECT_FLOAT_EQ(CameraState.Yaw, (row.cursorX - 400) * 0.1f);
+        EXPECT_FLOAT_EQ(CameraState.Pitch, (row.cursorY - 300) * 0.1f);
+    }
+}
+
 } // namespace

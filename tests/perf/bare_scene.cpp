@@ -13,6 +13,8 @@ constexpr int ClientWidth = 800;
 constexpr int ClientHeight = 600;
 constexpr int TextureSide = 256;
 constexpr float CornerNormal = 0.577f;
+constexpr int CursorCentreX = 400;
+constexpr int CursorCentreY = 300;
 
 // The same 24 corners as the program's cube: (s, t) at (x, y, z), one face per row.
 struct BareCorner
@@ -205,4 +207,11 @@ void CloseBareScene(BareScene* scene)
         DestroyWindow(scene->window);
     UnregisterClassA(BareClassName, GetModuleHandleA(nullptr));
     *scene = BareScene{};
+}
+
+void ReadBareCursor()
+{
+    POINT cursor;
+    if (GetCursorPos(&cursor) && (cursor.x != CursorCentreX || cursor.y != CursorCentreY))
+        SetCursorPos(CursorCentreX, CursorCentreY);
 }

@@ -25,3 +25,8 @@ int OpenBareScene(BareScene* scene, HINSTANCE instance);
 void DrawBareFrame(BareScene* scene);
 
 void CloseBareScene(BareScene* scene);
+
+// The one cursor read per frame that a mouse read as a relative device needs: the position
+// is read, and the cursor is put back at the screen point (400, 300) only when it was found
+// elsewhere. The yardstick for the program's frame with its camera.
+void ReadBareCursor();

@@ -6,12 +6,12 @@
 //
 // --without takes per-frame costs away, to see where a gap to the bare loop comes from:
 // "cursor" answers the camera's cursor read and re-centring without the window system,
-// "recentre" only the re-centring (the read stays real), "moved" re-centres only a cursor
-// that the last read found away from the centre, "text" skips the overlay's glyph lists
-// (its state changes stay). --split runs the whole frame and each of these in turn,
+// "recentre" only the re-centring (the read stays real), "text" skips the overlay's glyph
+// lists (its state changes stay). --split runs the whole frame and each of these in turn,
 // a few frames at a time in the same process, so that a busy machine slows all of them
 // alike, and prints the frame rate of each (S seconds for each); the bare cubes take their
-// turn too, drawn in the program's context with its two textures.
+// turn too, drawn in the program's context with its two textures, alone and with the one
+// cursor read per frame that the camera needs.
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -35,20 +35,20 @@ enum FramePart
     CursorRead = 1,
     Recentre = 2,
     Text = 4,
-    RecentreUnmoved = 8, // the re-centring of a cursor already at the centre
 };
 
 constexpr int BareCubes = -1;
+constexpr int BareCubesWithCursor = -2;
 
 struct Variant
 {
     const char* name;
-    int without; // or BareCubes
+    int without; // or BareCubes, BareCubesWithCursor
 };
 static const Variant SplitVariants[] = {
     {"bare", BareCubes},
+    {"bare+cursor", BareCubesWithCursor},
     {"whole", 0},
-    {"moved", RecentreUnmoved},
     {"recentre", Recentre},
     {"cursor", CursorRead | Recentre},
     {"text", Text},
@@ -68,24 +68,6 @@ static BOOL WINAPI IgnoredSetCursorPos(int, int)
     return TRUE;
 }
 
-static decltype(&GetCursorPos) RealGetCursorPos;
-static decltype(&SetCursorPos) RealSetCursorPos;
-static POINT LastCursorRead;
-
-static BOOL WINAPI RememberedCursorPos(LPPOINT point)
-{
-    BOOL done = RealGetCursorPos(point);
-    LastCursorRead = *point;
-    return done;
-}
-
-static BOOL WINAPI SetCursorPosIfMoved(int x, int y)
-{
-    if (LastCursorRead.x == x && LastCursorRead.y == y)
-        return TRUE;
-    return RealSetCursorPos(x, y);
-}
-
 static void APIENTRY IgnoredCallLists(GLsizei, GLenum, const GLvoid*)
 {}
 
@@ -100,11 +82,6 @@ static bool TakeAway(int without)
         patched = patched && PatchImportAs("user32.dll", "SetCursorPos", &IgnoredSetCursorPos);
     if (without & Text)
         patched = patched && PatchImportAs("opengl32.dll", "glCallLists", &IgnoredCallLists);
-    if (without & RecentreUnmoved) {
-        RealGetCursorPos = PatchImportAs("user32.dll", "GetCursorPos", &RememberedCursorPos);
-        RealSetCursorPos = PatchImportAs("user32.dll", "SetCursorPos", &SetCursorPosIfMoved);
-        patched = patched && RealGetCursorPos && RealSetCursorPos;
-    }
     return patched;
 }
 
@@ -119,8 +96,6 @@ static int ReadParts(const std::string& parts)
             without |= CursorRead | Recentre;
         else if (part == "recentre")
             without |= Recentre;
-        else if (part == "moved")
-            without |= RecentreUnmoved;
         else if (part == "text")
             without |= Text;
         else
@@ -147,8 +122,9 @@ static double Now()
     return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
-// Draws FramesPerTurn frames (handling the messages in between); returns their seconds.
-static double DrawTurn(BareScene* bare, long* messages)
+// Draws FramesPerTurn frames (handling the messages in between): the program's frame, or
+// the bare one (with the cursor read when bareCursor); returns their seconds.
+static double DrawTurn(BareScene* bare, bool bareCursor, long* messages)
 {
     double start = Now();
     MSG message;
@@ -159,6 +135,8 @@ static double DrawTurn(BareScene* bare, long* messages)
             DispatchMessageA(&message);
             continue;
         }
+        if (bare && bareCursor)
+            ReadBareCursor();
         if (bare)
             DrawBareFrame(bare);
         else
@@ -187,15 +165,17 @@ static void RunSplit(const FrameLoopSettings& settings)
 
     double warmupEnd = Now() + settings.warmupSeconds;
     while (Now() < warmupEnd) {
-        DrawTurn(&bare, &warmupMessages);
-        DrawTurn(nullptr, &warmupMessages);
+        DrawTurn(&bare, true, &warmupMessages);
+        DrawTurn(nullptr, false, &warmupMessages);
     }
     double end = Now() + settings.countedSeconds * count;
     while (Now() < end) {
         for (int i = 0; i < count; ++i) {
-            bool isBare = SplitVariants[i].without == BareCubes;
-            TakeAway(isBare ? 0 : SplitVariants[i].without);
-            seconds[i] += DrawTurn(isBare ? &bare : nullptr, &messages[i]);
+            int without = SplitVariants[i].without;
+            bool isBare = without == BareCubes || without == BareCubesWithCursor;
+            TakeAway(isBare ? 0 : without);
+            seconds[i] +=
+                DrawTurn(isBare ? &bare : nullptr, without == BareCubesWithCursor, &messages[i]);
             frames[i] += FramesPerTurn;
         }
     }
@@ -210,11 +190,16 @@ static void RunSplit(const FrameLoopSettings& settings)
     std::printf("\n");
 }
 
-// The two cursor calls the camera makes every frame, each on its own, in microseconds.
+// The cursor calls the camera can make in a frame, each on its own, in microseconds. A read
+// is timed twice: long after the cursor was last placed, and right after a SetCursorPos
+// (Wine answers a read from its own server within a short time of a change, otherwise it
+// asks the X server).
 static void TimeCursorCalls()
 {
     constexpr int Calls = 2000;
+    constexpr DWORD SettleMilliseconds = 300;
     POINT point;
+    Sleep(SettleMilliseconds);
     double start = Now();
     for (int i = 0; i < Calls; ++i)
         GetCursorPos(&point);
@@ -223,8 +208,18 @@ static void TimeCursorCalls()
     for (int i = 0; i < Calls; ++i)
         SetCursorPos(CursorCentreX, CursorCentreY);
     double recentre = (Now() - start) / Calls;
-    std::printf("velmora cursor_calls GetCursorPos_us=%.1f SetCursorPos_us=%.1f\n", read * 1e6,
-                recentre * 1e6);
+    double readAfterSet = 0.0;
+    for (int i = 0; i < Calls; ++i) {
+        SetCursorPos(CursorCentreX, CursorCentreY);
+        start = Now();
+        GetCursorPos(&point);
+        readAfterSet += Now() - start;
+    }
+    readAfterSet /= Calls;
+    Sleep(SettleMilliseconds);
+    std::printf("velmora cursor_calls GetCursorPos_us=%.1f SetCursorPos_us=%.1f "
+                "GetCursorPos_after_SetCursorPos_us=%.1f\n",
+                read * 1e6, recentre * 1e6, readAfterSet * 1e6);
 }
 
 int main(int argc, char** argv)
@@ -240,13 +235,11 @@ int main(int argc, char** argv)
     }
     int without = ReadParts(parts);
     if (without < 0) {
-        std::fprintf(stderr,
-                     "velmora_frame_loop: --without takes cursor, recentre, moved and text\n");
+        std::fprintf(stderr, "velmora_frame_loop: --without takes cursor, recentre and text\n");
         return 2;
     }
     // Every replacement is tried once up front: a missing import would measure nothing.
-    if (!TakeAway(CursorRead | Recentre | Text) || !TakeAway(RecentreUnmoved) ||
-        !TakeAway(without)) {
+    if (!TakeAway(CursorRead | Recentre | Text) || !TakeAway(without)) {
         std::fprintf(stderr, "velmora_frame_loop: the program does not import what is replaced\n");
         return 2;
     }

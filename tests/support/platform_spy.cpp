@@ -40,6 +40,7 @@ decltype(&wglMakeCurrent) RealWglMakeCurrent;
 decltype(&wglDeleteContext) RealWglDeleteContext;
 decltype(&SwapBuffers) RealSwapBuffers;
 decltype(&ShowCursor) RealShowCursor;
+decltype(&GetCursorPos) RealGetCursorPos;
 decltype(&SetCursorPos) RealSetCursorPos;
 void(APIENTRY* RealGlClear)(GLbitfield);
 
@@ -207,9 +208,18 @@ int WINAPI SpyShowCursor(BOOL show)
     return RealShowCursor(show);
 }
 
+BOOL WINAPI SpyGetCursorPos(LPPOINT point)
+{
+    ++Spy.cursorReads;
+    if (FailsNow(Spy.failGetCursorPos))
+        return FALSE;
+    return RealGetCursorPos(point);
+}
+
 BOOL WINAPI SpySetCursorPos(int x, int y)
 {
     Record("SetCursorPos");
+    Spy.cursorPlaces.push_back({x, y});
     return RealSetCursorPos(x, y);
 }
 
@@ -242,6 +252,7 @@ void InstallPlatformSpy()
     Patch(RealGetDC, "user32.dll", "GetDC", &SpyGetDC);
     Patch(RealReleaseDC, "user32.dll", "ReleaseDC", &SpyReleaseDC);
     Patch(RealShowCursor, "user32.dll", "ShowCursor", &SpyShowCursor);
+    Patch(RealGetCursorPos, "user32.dll", "GetCursorPos", &SpyGetCursorPos);
     Patch(RealSetCursorPos, "user32.dll", "SetCursorPos", &SpySetCursorPos);
     Patch(RealChoosePixelFormat, "gdi32.dll", "ChoosePixelFormat", &SpyChoosePixelFormat);
     Patch(RealSetPixelFormat, "gdi32.dll", "SetPixelFormat", &SpySetPixelFormat);

@@ -57,6 +57,7 @@ struct PlatformSpyState
     int failReleaseDC = 0;
     int failDestroyWindow = 0;
     int failUnregisterClass = 0;
+    int failGetCursorPos = 0; // a failed read leaves the point as it was
 
     std::vector<PIXELFORMATDESCRIPTOR> pixelFormatsAsked;
     std::vector<WNDCLASSEXA> windowClasses; // the records passed to RegisterClassExA
@@ -65,6 +66,8 @@ struct PlatformSpyState
     std::vector<DWORD> windowExtendedStyles;
 
     int framesDrawn = 0; // glClear calls
+    int cursorReads = 0; // GetCursorPos calls, kept out of the call list: one every frame
+    std::vector<POINT> cursorPlaces; // where each SetCursorPos put the cursor
     int swaps = 0;
     // Called at the start of every frame (its glClear) and after every buffer swap, with
     // the count so far; a test drives the frame loop from here.
