@@ -9,12 +9,10 @@ places, the light fixed to the viewer, the overlay's character grid), never take
 the program itself.
 """
 
-import argparse
 import math
 import os
 import re
 import shutil
-import signal
 import struct
 import sys
 import tempfile
@@ -26,8 +24,9 @@ from Xlib.protocol import event
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from velmora_e2e import (  # noqa: E402
-    Blobs, ClientHeight, ClientWidth, Failure, Font, GreenArrow, Grey, LeftHalf, NearColour,
-    Paper, Part, Program, RedLetter, RepoRoot, RightHalf, Session, WholeScene, check, log)
+    Blobs, CaseArguments, ClientHeight, ClientWidth, Failure, Font, GreenArrow, Grey, LeftHalf,
+    NearColour, Paper, Part, Program, RedLetter, RepoRoot, RightHalf, RunCases, Session, WholeScene,
+    check, log)
 
 Cases = {}
 
@@ -772,30 +771,14 @@ DataCase(("font.bmp", "textura.bmp"), "missing")
 
 
 def main():
-    # ctest ends a case that runs too long with SIGTERM: still stop its X server and Wine.
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit("terminated"))
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--build-dir", default=os.path.join(RepoRoot, "build", "windows"))
-    parser.add_argument("--list", action="store_true")
-    parser.add_argument("cases", nargs="*")
-    arguments = parser.parse_args()
-    if arguments.list:
-        for name in Cases:
-            print(name)
-        return 0
-    failed = []
-    for name in arguments.cases or list(Cases):
+    _, arguments = CaseArguments(Cases)
+
+    def run(name):
         function, screen = Cases[name]
-        print("%s: %s" % (name, " ".join(function.__doc__.split())), flush=True)
-        began = time.time()
-        try:
-            with Session(arguments.build_dir, screen) as session:
-                function(session)
-            print("%s: passed in %.1f s" % (name, time.time() - began), flush=True)
-        except Failure as failure:
-            print("%s: FAILED: %s" % (name, failure), flush=True)
-            failed.append(name)
-    return 1 if failed else 0
+        with Session(arguments.build_dir, screen) as session:
+            function(session)
+
+    return RunCases(arguments.cases, lambda name: Cases[name][0].__doc__, run)
 
 
 if __name__ == "__main__":

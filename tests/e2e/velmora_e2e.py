@@ -7,8 +7,11 @@ window name (the caption) and read, text and buttons, by window_probe.exe from i
 same Wine session. Run by Debian's /usr/bin/python3 with python3-xlib and python3-pil.
 """
 
+import argparse
 import os
+import signal
 import subprocess
+import sys
 import time
 
 from PIL import Image, ImageChops
@@ -37,6 +40,42 @@ ClientHeight = 600
 
 class Failure(Exception):
     """A behaviour the case checks did not hold."""
+
+
+def CaseArguments(names, *options):
+    """The command line of a case runner: --build-dir, the given options, --list (prints the
+    case names and exits) and the cases to run (all when none is named)."""
+    # ctest ends a case that runs too long with SIGTERM: still stop its X server and Wine.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit("terminated"))
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build-dir", default=os.path.join(RepoRoot, "build", "windows"))
+    for option in options:
+        parser.add_argument(option)
+    parser.add_argument("--list", action="store_true")
+    parser.add_argument("cases", nargs="*")
+    arguments = parser.parse_args()
+    if arguments.list:
+        for name in names:
+            print(name)
+        sys.exit(0)
+    arguments.cases = arguments.cases or list(names)
+    return parser, arguments
+
+
+def RunCases(names, describe, run):
+    """Runs each named case through run(name), a line before it and a verdict after it;
+    returns the exit code, 1 when any case failed."""
+    failed = []
+    for name in names:
+        print("%s: %s" % (name, " ".join(describe(name).split())), flush=True)
+        began = time.time()
+        try:
+            run(name)
+            print("%s: passed in %.1f s" % (name, time.time() - began), flush=True)
+        except Failure as failure:
+            print("%s: FAILED: %s" % (name, failure), flush=True)
+            failed.append(name)
+    return 1 if failed else 0
 
 
 def check(condition, message):

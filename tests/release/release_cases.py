@@ -9,20 +9,18 @@ The zip is the one the build's "package" target made in BUILD. Each case unpacks
 an empty temporary folder of its own, outside the source tree.
 """
 
-import argparse
 import os
 import shutil
-import signal
 import struct
 import subprocess
 import sys
 import tempfile
-import time
 import zipfile
 
 Here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(Here), "e2e"))
-from velmora_e2e import Failure, RepoRoot, Session, check, log  # noqa: E402
+from velmora_e2e import (  # noqa: E402
+    CaseArguments, Failure, RepoRoot, RunCases, Session, check, log)
 from e2e_cases import CheckTextured, CheckWindowed, Quit, RenderWindow, Start  # noqa: E402
 
 # What the folder in the zip holds, and nothing else.
@@ -214,38 +212,21 @@ def unpacked_run(build, version, work):
 
 
 def main():
-    # ctest ends a case that runs too long with SIGTERM: still stop its X server and Wine.
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit("terminated"))
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--build-dir", default=os.path.join(RepoRoot, "build", "windows"))
-    parser.add_argument("--version")
-    parser.add_argument("--list", action="store_true")
-    parser.add_argument("cases", nargs="*")
-    arguments = parser.parse_args()
-    if arguments.list:
-        for name in Cases:
-            print(name)
-        return 0
+    parser, arguments = CaseArguments(Cases, "--version")
     if not arguments.version:
         parser.error("--version is required")
     build = os.path.abspath(arguments.build_dir)
-    failed = []
-    for name in arguments.cases or list(Cases):
-        function = Cases[name]
-        print("%s: %s" % (name, " ".join(function.__doc__.split())), flush=True)
-        began = time.time()
+
+    def run(name):
         work = tempfile.mkdtemp(prefix="velmora-release-")
-        check(not os.path.realpath(work).startswith(RepoRoot + os.sep),
-              "the temporary folder %s lies in the source tree" % work)
         try:
-            function(build, arguments.version, work)
-            print("%s: passed in %.1f s" % (name, time.time() - began), flush=True)
-        except Failure as failure:
-            print("%s: FAILED: %s" % (name, failure), flush=True)
-            failed.append(name)
+            check(not os.path.realpath(work).startswith(RepoRoot + os.sep),
+                  "the temporary folder %s lies in the source tree" % work)
+            Cases[name](build, arguments.version, work)
         finally:
             shutil.rmtree(work, ignore_errors=True)
-    return 1 if failed else 0
+
+    return RunCases(arguments.cases, lambda name: Cases[name].__doc__, run)
 
 
 if __name__ == "__main__":
