@@ -61,12 +61,7 @@ int main(int argc, char** argv)
     };
     for (const auto& seed : seeds) {
         std::string path = std::string(argv[1]) + "/" + seed.name;
-        BmpBytes bytes = BuildBmp(seed.picture);
-        FILE* file = std::fopen(path.c_str(), "wb");
-        int ok =
-            file != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-        if (file != nullptr && std::fclose(file) != 0)
-            ok = 0;
+        int ok = WriteBmpFile(path, BuildBmp(seed.picture));
         if (!ok) {
             std::fprintf(stderr, "bmp_fuzz_seeds: cannot write %s\n", path.c_str());
             return 1;

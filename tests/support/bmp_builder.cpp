@@ -1,5 +1,7 @@
 #include "tests/support/bmp_builder.h"
 
+#include <cstdio>
+
 void PutU16(BmpBytes& file, std::size_t at, uint32_t value)
 {
     file[at] = (unsigned char)value;
@@ -69,4 +71,13 @@ BmpPicture PlainBmp(int32_t width, int32_t height, BmpColour colour)
         row.insert(row.end(), {colour.blue, colour.green, colour.red});
     picture.rows.assign((std::size_t)(height < 0 ? -height : height), row);
     return picture;
+}
+
+int WriteBmpFile(const std::string& path, const BmpBytes& bytes)
+{
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr)
+        return 0;
+    int ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && ok;
 }

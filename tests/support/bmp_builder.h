@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // BMP files for the tests, the benchmarks and the fuzz seeds, described field by field. No
@@ -42,3 +43,6 @@ void PutU32(BmpBytes& file, std::size_t at, uint32_t value);
 
 // A picture of width x height pixels of one colour, 24 bits, bottom up.
 BmpPicture PlainBmp(int32_t width, int32_t height, BmpColour colour);
+
+// Writes a file of exactly these bytes (none for an empty file); returns 0 if it cannot.
+int WriteBmpFile(const std::string& path, const BmpBytes& bytes);

@@ -49,15 +49,6 @@ BmpPicture IndexPastTable()
     return picture;
 }
 
-int Write(const std::string& path, const BmpBytes& bytes)
-{
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr)
-        return 0;
-    int ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && ok;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -69,14 +60,14 @@ int main(int argc, char** argv)
     std::string dir = std::string(argv[1]) + "/";
     BmpBytes truncated = BuildBmp(Texture(InfoHeaderBytes));
     truncated.resize(truncated.size() - 3);
-    int ok = Write(dir + "texture_2x2_24.bmp", BuildBmp(Texture(InfoHeaderBytes))) &&
-             Write(dir + "core_2x2_24.bmp", BuildBmp(Texture(CoreHeaderBytes))) &&
-             Write(dir + "odd_3x1_8.bmp", BuildBmp(Odd())) &&
-             Write(dir + "even_6x4_24.bmp", BuildBmp(PlainBmp(6, 4, Green))) &&
-             Write(dir + "large_64x64_24.bmp", BuildBmp(PlainBmp(64, 64, Blue))) &&
-             Write(dir + "header_108.bmp", BuildBmp(Texture(Version4HeaderBytes))) &&
-             Write(dir + "index_past_table.bmp", BuildBmp(IndexPastTable())) &&
-             Write(dir + "truncated.bmp", truncated) && Write(dir + "empty.bmp", {});
+    int ok = WriteBmpFile(dir + "texture_2x2_24.bmp", BuildBmp(Texture(InfoHeaderBytes))) &&
+             WriteBmpFile(dir + "core_2x2_24.bmp", BuildBmp(Texture(CoreHeaderBytes))) &&
+             WriteBmpFile(dir + "odd_3x1_8.bmp", BuildBmp(Odd())) &&
+             WriteBmpFile(dir + "even_6x4_24.bmp", BuildBmp(PlainBmp(6, 4, Green))) &&
+             WriteBmpFile(dir + "large_64x64_24.bmp", BuildBmp(PlainBmp(64, 64, Blue))) &&
+             WriteBmpFile(dir + "header_108.bmp", BuildBmp(Texture(Version4HeaderBytes))) &&
+             WriteBmpFile(dir + "index_past_table.bmp", BuildBmp(IndexPastTable())) &&
+             WriteBmpFile(dir + "truncated.bmp", truncated) && WriteBmpFile(dir + "empty.bmp", {});
     if (!ok) {
         std::fprintf(stderr, "velmora_bmp_fixtures: cannot write into %s\n", argv[1]);
         return 1;
