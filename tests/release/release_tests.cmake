@@ -1,12 +1,11 @@
 # The release: velmora.exe's resources read back under Wine, and the zip of the "package"
 # target unpacked and run outside the source tree (tests/release/release_cases.py).
-add_executable(release_resource_tests ${CMAKE_CURRENT_LIST_DIR}/resources_test.cpp)
-target_link_libraries(release_resource_tests PRIVATE gtest version)
+velmora_wine_program(release_resource_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/resources_test.cpp
+  LIBRARIES gtest version)
 target_compile_definitions(release_resource_tests PRIVATE
   VELMORA_PROJECT_VERSION="${PROJECT_VERSION}")
-velmora_target_options(release_resource_tests)
-velmora_static_runtime(release_resource_tests)
-add_dependencies(release_resource_tests wine_keeper velmora)
+add_dependencies(release_resource_tests velmora)
 gtest_discover_tests(release_resource_tests
   TEST_PREFIX release.
   EXTRA_ARGS velmora.exe
