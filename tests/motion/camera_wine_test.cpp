@@ -153,12 +153,12 @@ TEST_F(CameraTest, AFailedCursorReadTurnsNothing)
 {
     CameraState = CameraStart;
     FrameRate = 60.0f;
-    ASSERT_TRUE(SetCursorPos(450, 320));
+    ASSERT_TRUE(SetCursorPos(CursorCentreX + 50, CursorCentreY + 20));
     UpdateCamera();
     ASSERT_FLOAT_EQ(CameraState.Yaw, 5.0f);
     ASSERT_FLOAT_EQ(CameraState.Pitch, 2.0f);
 
-    ASSERT_TRUE(SetCursorPos(420, 300));
+    ASSERT_TRUE(SetCursorPos(CursorCentreX + 20, CursorCentreY));
     for (int frame = 0; frame < 3; ++frame) {
         SCOPED_TRACE(frame);
         Spy.failGetCursorPos = 1;
@@ -169,8 +169,8 @@ TEST_F(CameraTest, AFailedCursorReadTurnsNothing)
         EXPECT_TRUE(MatricesNear(ReadMatrix(GL_MODELVIEW_MATRIX), ViewOf({2, 5, 0, 0, 7}), 2e-6));
         POINT cursor = {};
         ASSERT_TRUE(GetCursorPos(&cursor));
-        EXPECT_EQ(cursor.x, 420);
-        EXPECT_EQ(cursor.y, 300);
+        EXPECT_EQ(cursor.x, CursorCentreX + 20);
+        EXPECT_EQ(cursor.y, CursorCentreY);
     }
 
     UpdateCamera();
@@ -189,9 +189,9 @@ TEST_F(CameraTest, OnlyAMovedCursorIsPutBack)
         bool moved;
     };
     const Row rows[] = {
-        {"at the centre", 400, 300, false},
-        {"one pixel right", 401, 300, true},
-        {"one pixel up", 400, 299, true},
+        {"at the centre", CursorCentreX, CursorCentreY, false},
+        {"one pixel right", CursorCentreX + 1, CursorCentreY, true},
+        {"one pixel up", CursorCentreX, CursorCentreY - 1, true},
         {"far off on both axes", 10, 590, true},
     };
     constexpr int Frames = 4;
@@ -207,16 +207,16 @@ TEST_F(CameraTest, OnlyAMovedCursorIsPutBack)
         UpdateCamera();
         if (row.moved) {
             ASSERT_FALSE(Spy.cursorPlaces.empty());
-            EXPECT_EQ(Spy.cursorPlaces.back().x, 400);
-            EXPECT_EQ(Spy.cursorPlaces.back().y, 300);
+            EXPECT_EQ(Spy.cursorPlaces.back().x, CursorCentreX);
+            EXPECT_EQ(Spy.cursorPlaces.back().y, CursorCentreY);
         } else {
             EXPECT_TRUE(Spy.cursorPlaces.empty());
         }
         size_t placed = Spy.cursorPlaces.size();
         POINT cursor = {};
         ASSERT_TRUE(GetCursorPos(&cursor));
-        EXPECT_EQ(cursor.x, 400);
-        EXPECT_EQ(cursor.y, 300);
+        EXPECT_EQ(cursor.x, CursorCentreX);
+        EXPECT_EQ(cursor.y, CursorCentreY);
 
         // The cursor now stands at the centre: later frames read it and leave it there.
         for (int frame = 1; frame < Frames; ++frame)
@@ -224,8 +224,8 @@ TEST_F(CameraTest, OnlyAMovedCursorIsPutBack)
         EXPECT_EQ(Spy.cursorReads, Frames + 1); // the test's own read above included
         EXPECT_EQ(Spy.cursorPlaces.size(), placed);
         EXPECT_EQ(Spy.Count("SetCursorPos"), static_cast<int>(placed));
-        EXPECT_FLOAT_EQ(CameraState.Yaw, (row.cursorX - 400) * 0.1f);
-        EXPECT_FLOAT_EQ(CameraState.Pitch, (row.cursorY - 300) * 0.1f);
+        EXPECT_FLOAT_EQ(CameraState.Yaw, (row.cursorX - CursorCentreX) * 0.1f);
+        EXPECT_FLOAT_EQ(CameraState.Pitch, (row.cursorY - CursorCentreY) * 0.1f);
     }
 }
 
