@@ -36,24 +36,63 @@ def WineEnvironment():
 
 ClientWidth = 800
 ClientHeight = 600
+# Wine's own error lines, kept in each case's log (the other classes would fill it).
+WineDebug = "-all,err+all"
+# The log of the running case: Xvfb's, the Wine server's and the programs' own output.
+CaseLog = None
+CurrentCase = None
+TimeLimit = 0  # seconds a case may take, from --time-limit; 0: no limit
 
 
 class Failure(Exception):
     """A behaviour the case checks did not hold."""
 
 
+class Stopped(Exception):
+    """The run was ended from outside or by its time limit: no further case runs."""
+
+
+def ExitText(code):
+    """How a process ended, from its Popen returncode: its exit code, or the signal."""
+    if code < 0:
+        return "killed by %s" % signal.Signals(-code).name
+    return "exit code %d" % code
+
+
+def Tail(path, lines=12):
+    try:
+        with open(path, "rb") as file:
+            text = file.read().decode("utf-8", "replace").splitlines()
+    except OSError:
+        return "  (no output kept)"
+    return "\n".join("  " + line for line in text[-lines:]) or "  (no output)"
+
+
 def CaseArguments(names, *options):
     """The command line of a case runner: --build-dir, the given options, --list (prints the
     case names and exits) and the cases to run (all when none is named)."""
-    # ctest ends a case that runs too long with SIGTERM: still stop its X server and Wine.
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit("terminated"))
+    # Ended from outside (a runner's SIGTERM, Ctrl-C) or by the time limit: the case fails
+    # with a line that says so, and its X server and Wine are still stopped.
+    def stop(number, _):
+        raise Stopped("ended by %s" % signal.Signals(number).name)
+
+    def late(*_):
+        raise Stopped("did not finish within the time limit of %d s" % arguments.time_limit)
+
+    for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        signal.signal(number, stop)
+    signal.signal(signal.SIGALRM, late)
     parser = argparse.ArgumentParser()
     parser.add_argument("--build-dir", default=os.path.join(RepoRoot, "build", "windows"))
+    # Each case's own guard, a little below ctest's TIMEOUT so that the case still cleans up.
+    parser.add_argument("--time-limit", type=int, default=0)
     for option in options:
         parser.add_argument(option)
     parser.add_argument("--list", action="store_true")
     parser.add_argument("cases", nargs="*")
     arguments = parser.parse_args()
+    global TimeLimit
+    TimeLimit = arguments.time_limit
     if arguments.list:
         for name in names:
             print(name)
@@ -63,18 +102,33 @@ def CaseArguments(names, *options):
 
 
 def RunCases(names, describe, run):
-    """Runs each named case through run(name), a line before it and a verdict after it;
-    returns the exit code, 1 when any case failed."""
+    """Runs each named case through run(name), a line before it and a verdict after it,
+    each within the --time-limit; returns the exit code, 1 when any case failed. A failed
+    case's log of Wine's own output is kept and its end shown."""
+    global CaseLog, CurrentCase
     failed = []
     for name in names:
         print("%s: %s" % (name, " ".join(describe(name).split())), flush=True)
         began = time.time()
+        CurrentCase, CaseLog = name, None
         try:
-            run(name)
+            signal.alarm(TimeLimit)
+            try:
+                run(name)
+            finally:
+                signal.alarm(0)
             print("%s: passed in %.1f s" % (name, time.time() - began), flush=True)
-        except Failure as failure:
-            print("%s: FAILED: %s" % (name, failure), flush=True)
+            if CaseLog:
+                os.remove(CaseLog)
+        except (Failure, Stopped) as failure:
+            print("%s: FAILED after %.1f s: %s" % (name, time.time() - began, failure),
+                  flush=True)
+            if CaseLog:
+                print("%s: Wine's and Xvfb's own output is kept in %s; its end:\n%s"
+                      % (name, CaseLog, Tail(CaseLog)), flush=True)
             failed.append(name)
+            if isinstance(failure, Stopped):
+                break
     return 1 if failed else 0
 
 
@@ -92,7 +146,8 @@ def PreparePrefix(buildDir, name):
     crash dialog, unmanaged windows); never a copy of a prefix that a session may be using."""
     own = os.path.join(buildDir, "wine", name)
     script = '. "%s" && velmora_prepare_prefix "%s"' % (WineLib, own)
-    subprocess.run(["bash", "-c", script], check=True, stdin=subprocess.DEVNULL)
+    made = subprocess.run(["bash", "-c", script], stdin=subprocess.DEVNULL)
+    check(made.returncode == 0, "the Wine prefix %s could not be made" % own)
     return own
 
 
@@ -110,6 +165,11 @@ class Session:
         self.x = None
         self.held = set()
         self.env = None
+        global CaseLog
+        CaseLog = os.path.join(self.buildDir, "wine", "logs", "%s.log" % (CurrentCase or "e2e"))
+        os.makedirs(os.path.dirname(CaseLog), exist_ok=True)
+        self.logPath = CaseLog
+        self.log = open(CaseLog, "wb")
 
     # --- session -------------------------------------------------------------------------
 
@@ -125,11 +185,12 @@ class Session:
         self.StartXvfb()
         self.env = dict(os.environ)
         self.env.update(WineEnvironment())
-        self.env.update({"DISPLAY": self.displayName, "WINEPREFIX": self.prefix})
-        subprocess.run(["wineserver", "-k"], env=self.env, stderr=subprocess.DEVNULL)
-        subprocess.run(["wineserver", "-w"], env=self.env, stderr=subprocess.DEVNULL)
+        self.env.update({"DISPLAY": self.displayName, "WINEPREFIX": self.prefix,
+                         "WINEDEBUG": WineDebug})
+        subprocess.run(["wineserver", "-k"], env=self.env, stderr=self.log)
+        subprocess.run(["wineserver", "-w"], env=self.env, stderr=self.log)
         subprocess.run(["wineserver", "-p"], env=self.env, stdin=subprocess.DEVNULL,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                       stdout=self.log, stderr=self.log)
 
     def __exit__(self, *exc):
         for code in list(self.held):
@@ -138,13 +199,14 @@ class Session:
             self.program.kill()
             self.program.wait()
         if self.env:  # never the user's own prefix
-            subprocess.run(["wineserver", "-k"], env=self.env, stderr=subprocess.DEVNULL)
-            subprocess.run(["wineserver", "-w"], env=self.env, stderr=subprocess.DEVNULL)
+            subprocess.run(["wineserver", "-k"], env=self.env, stderr=self.log)
+            subprocess.run(["wineserver", "-w"], env=self.env, stderr=self.log)
         if self.x:
             self.x.close()
         if self.xvfb:
             self.xvfb.kill()
             self.xvfb.wait()
+        self.log.close()
         return False
 
     def StartXvfb(self):
@@ -152,11 +214,12 @@ class Session:
         self.xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write), "-screen", "0", self.screen, "-nolisten", "tcp",
              "-noreset"], pass_fds=(write,), stdin=subprocess.DEVNULL,
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            stdout=self.log, stderr=self.log)
         os.close(write)
         with os.fdopen(read) as pipe:
             number = pipe.readline().strip()
-        check(number, "Xvfb did not start")
+        self.log.flush()
+        check(number, "Xvfb did not start; the end of its output:\n%s" % Tail(self.logPath, 5))
         self.displayName = ":" + number
         self.x = xdisplay.Display(self.displayName)
         self.root = self.x.screen().root
@@ -165,13 +228,16 @@ class Session:
         """Starts velmora.exe with CWD as its current directory (where data/ is read)."""
         self.program = subprocess.Popen(["wine", self.exe], cwd=cwd, env=self.env,
                                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.DEVNULL)
+                                        stderr=self.log)
 
     def WaitExit(self, timeout=15):
+        """The program's exit code; a Failure when it does not end or a signal killed it."""
         try:
-            return self.program.wait(timeout)
+            code = self.program.wait(timeout)
         except subprocess.TimeoutExpired:
             raise Failure("the program did not end within %d s" % timeout)
+        check(code >= 0, "the program was %s" % ExitText(code))
+        return code
 
     def Running(self):
         return self.program.poll() is None
@@ -201,8 +267,8 @@ class Session:
                 if found == name:
                     return window
             if self.program and not self.Running():
-                raise Failure("the program ended (exit code %s) before a window named %r "
-                              "appeared" % (self.program.returncode, name))
+                raise Failure("the program ended (%s) before a window named %r appeared"
+                              % (ExitText(self.program.returncode), name))
             time.sleep(0.05)
         raise Failure("no window named %r appeared within %d s (shown: %s)"
                       % (name, timeout, [n for n, _ in self.TopWindows()]))
@@ -225,8 +291,8 @@ class Session:
                 if name != "Velmora":
                     return name, window
             if self.program and not self.Running():
-                raise Failure("the program ended (exit code %s) before the next box"
-                              % self.program.returncode)
+                raise Failure("the program ended (%s) before the next box"
+                              % ExitText(self.program.returncode))
             time.sleep(0.05)
         raise Failure("no message box appeared within %d s" % timeout)
 
@@ -238,8 +304,13 @@ class Session:
 
     def Probe(self):
         """The shown top-level windows as Win32 sees them, read by window_probe.exe."""
-        result = subprocess.run(["wine", self.probeExe], env=self.env, capture_output=True,
-                                stdin=subprocess.DEVNULL, timeout=30)
+        try:
+            result = subprocess.run(["wine", self.probeExe], env=self.env,
+                                    stdout=subprocess.PIPE, stderr=self.log,
+                                    stdin=subprocess.DEVNULL, timeout=30)
+        except subprocess.TimeoutExpired:
+            raise Failure("window_probe.exe did not end within 30 s")
+        check(result.returncode == 0, "window_probe.exe: %s" % ExitText(result.returncode))
         windows, mode = [], None
         for line in result.stdout.decode("ascii", "replace").splitlines():
             fields = line.split()

@@ -20,7 +20,7 @@ import zipfile
 Here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(Here), "e2e"))
 from velmora_e2e import (  # noqa: E402
-    CaseArguments, Failure, RepoRoot, RunCases, Session, check, log)
+    CaseArguments, ExitText, Failure, RepoRoot, RunCases, Session, check, log)
 from e2e_cases import CheckTextured, CheckWindowed, Quit, RenderWindow, Start  # noqa: E402
 
 # What the folder in the zip holds, and nothing else.
@@ -185,13 +185,18 @@ def package_resources(build, version, work):
     folder = Unpack(ZipPath(build, version), work)
     reader = os.path.join(build, "tests", "release_resource_tests.exe")
     check(os.path.isfile(reader), "no %s: build the tests first" % reader)
-    result = subprocess.run(
-        [os.path.join(RepoRoot, "tools", "wine-exec"), "--build-dir", build, reader,
-         "velmora.exe"], cwd=folder, stdin=subprocess.DEVNULL, capture_output=True,
-        timeout=60)
+    # wine-exec's own time-out ends the reader and says so; Python's is the guard behind it.
+    limit = 60
+    try:
+        result = subprocess.run(
+            [os.path.join(RepoRoot, "tools", "wine-exec"), "--build-dir", build,
+             "--timeout", str(limit), reader, "velmora.exe"],
+            cwd=folder, stdin=subprocess.DEVNULL, capture_output=True, timeout=limit + 15)
+    except subprocess.TimeoutExpired:
+        raise Failure("wine-exec did not end within %d s" % (limit + 15))
     output = result.stdout.decode("utf-8", "replace")
-    check(result.returncode == 0, "the resources of the unpacked program:\n%s%s"
-          % (output, result.stderr.decode("utf-8", "replace")))
+    check(result.returncode == 0, "the resources of the unpacked program (%s):\n%s%s"
+          % (ExitText(result.returncode), output, result.stderr.decode("utf-8", "replace")))
     log(output.strip().splitlines()[-1])
 
 

@@ -1,6 +1,20 @@
-# Sourced: the project's own Wine prefix and private X servers. Never touches ~/.wine.
+# Sourced: the project's own Wine prefixes and private X servers. Never touches ~/.wine.
 
-VELMORA_WINE_ENV_FILE=$(dirname "${BASH_SOURCE[0]}")/wine.env
+VELMORA_WINE_LIB=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+VELMORA_WINE_ENV_FILE=$VELMORA_WINE_LIB/wine.env
+# The checkout's one made prefix; every prefix the tools and tests use is a copy of it that
+# shares its program files (see velmora_copy_prefix). The tests point it elsewhere.
+VELMORA_PREFIX_TEMPLATE=${VELMORA_PREFIX_TEMPLATE:-$(dirname "$(dirname "$VELMORA_WINE_LIB")")/build/wine/template}
+
+# What every prefix gets: the crash dialog off and unmanaged X windows. Without a window
+# manager, DestroyWindow and closing a message box take 2 s each otherwise.
+VELMORA_PREFIX_REG='REGEDIT4
+
+[HKEY_CURRENT_USER\Software\Wine\WineDbg]
+"ShowCrashDialog"=dword:00000000
+
+[HKEY_CURRENT_USER\Software\Wine\X11 Driver]
+"Managed"="N"'
 
 # Environment for every Wine call on PREFIX, from wine.env. Its LC_ALL is kept in
 # VELMORA_WINE_LOCALE and given to Wine alone (velmora_wine), since the shell would warn
@@ -12,7 +26,7 @@ velmora_wine_env() {
     case $key in
       '' | '#'*) ;;
       LC_ALL) VELMORA_WINE_LOCALE=$value ;;
-      *) export "$key=$value" ;;
+      *) export "${key?}=$value" ;;
     esac
   done <"$VELMORA_WINE_ENV_FILE"
 }
@@ -21,46 +35,154 @@ velmora_wine() {
   env LC_ALL="$VELMORA_WINE_LOCALE" wine "$@"
 }
 
-# Creates PREFIX once (about 6 s), with the crash dialog off and unmanaged X windows:
-# without a window manager, DestroyWindow and closing a message box take 2 s each otherwise.
+# What a prefix was made by: the Wine version, its installed packages (adding wine32 of the
+# same version changes what a prefix must hold) and the recipe. A prefix made by another is
+# made again.
+velmora_wine_stamp() {
+  wine --version 2>&1
+  dpkg-query -W -f '${db:Status-Status} ${Package}:${Architecture} ${Version}\n' \
+    'wine*' 'libwine*' 2>/dev/null | grep '^installed' | sort
+  printf '%s\n' "$VELMORA_PREFIX_REG" | cksum
+}
+
+# Runs in a new, empty prefix (WINEPREFIX set): wineboot, then the registry values, each
+# checked. Its output goes to the caller's log.
+velmora_fill_prefix() {
+  local prefix=$WINEPREFIX reg status
+  wineboot -i </dev/null
+  status=$?
+  [ $status -eq 0 ] || { echo "wineboot -i exited with $status"; return 1; }
+  reg=$prefix/velmora.reg
+  printf '%s\n' "$VELMORA_PREFIX_REG" >"$reg"
+  velmora_wine regedit /S "$(winepath -w "$reg")" </dev/null
+  status=$?
+  [ $status -eq 0 ] || { echo "regedit exited with $status"; return 1; }
+  # The server writes the registry out when it ends.
+  wineserver -w
+  grep -q '^"ShowCrashDialog"=dword:00000000' "$prefix/user.reg" &&
+    grep -q '^"Managed"="N"' "$prefix/user.reg" ||
+    { echo "the registry values are missing from $prefix/user.reg"; return 1; }
+  # Debian's Wine names the server's temporary folder in this file: each copy makes its own.
+  rm -f "$prefix/wineserver"
+}
+
+# Makes the template once per STAMP (about 10 s), marked ready only after a checked success.
+velmora_make_template() {
+  local template=$VELMORA_PREFIX_TEMPLATE stamp=$1
+  mkdir -p "$(dirname "$template")"
+  (
+    flock 9
+    [ "$(cat "$template/.velmora-ready" 2>/dev/null)" = "$stamp" ] && exit 0
+    rm -rf "$template"
+    velmora_wine_env "$template"
+    # Made without a display: nothing of it shows on the user's screen.
+    unset DISPLAY
+    log=$template.log
+    if ! velmora_fill_prefix >"$log" 2>&1; then
+      echo "making the Wine prefix $template failed; the end of $log:" >&2
+      tail -n 8 "$log" | sed 's/^/  /' >&2
+      exit 1
+    fi
+    printf '%s\n' "$stamp" >"$template/.velmora-ready"
+  ) 9>"$template.lock"
+}
+
+# Copies prefix FROM to TO. Program files (the DLLs, programs and tables below
+# drive_c/windows and the program folders) are hard links to FROM's: Wine only reads them.
+# The files it writes in place, the registry and everything under drive_c/users among them,
+# are copies of their own. A plain copy where links cannot be made (another file system).
+velmora_copy_prefix() {
+  local from=$1 to=$2
+  if ! cp -al "$from" "$to" 2>/dev/null; then
+    rm -rf "$to"
+    cp -a "$from" "$to" || return 1
+    return 0
+  fi
+  find "$to" -type f \( -path "$to/drive_c/users/*" -o -path "$to/drive_c/ProgramData/*" -o ! \( \
+    -iname '*.dll' -o -iname '*.exe' -o -iname '*.sys' -o -iname '*.drv' -o -iname '*.ocx' -o \
+    -iname '*.cpl' -o -iname '*.acm' -o -iname '*.tlb' -o -iname '*.nls' -o -iname '*.ax' -o \
+    -iname '*.ds' -o -iname '*.vxd' -o -iname '*.com' -o -iname '*.ttf' -o -iname '*.fon' \
+    \) \) -exec sh -c 'for file; do cp -p "$file" "$file.copy" && mv -f "$file.copy" "$file" || exit 1; done' \
+    sh {} +
+}
+
+# Makes PREFIX ready for use: a copy of the template, made again when the template was made
+# by another Wine (velmora_wine_stamp).
 velmora_prepare_prefix() {
-  local prefix=$1
+  local prefix=$1 stamp
+  stamp=$(velmora_wine_stamp)
+  velmora_make_template "$stamp" || return 1
   mkdir -p "$(dirname "$prefix")"
   (
     flock 9
-    [ -f "$prefix/.velmora-ready" ] && exit 0
-    rm -rf "$prefix"
+    [ "$(cat "$prefix/.velmora-ready" 2>/dev/null)" = "$stamp" ] && exit 0
+    rm -rf "$prefix" "$prefix.new"
+    # Shared: the template is not made again while it is being copied.
+    if ! flock -s 8 || ! velmora_copy_prefix "$VELMORA_PREFIX_TEMPLATE" "$prefix.new"; then
+      rm -rf "$prefix.new"
+      echo "copying the Wine prefix to $prefix failed" >&2
+      exit 1
+    fi
+    mv "$prefix.new" "$prefix"
+    # One Wine call alone names the server's temporary folder (Debian): several first calls
+    # at once race for it, and a loser exits with 1 ("chdir to ... No such file").
     velmora_wine_env "$prefix"
-    wineboot -i >/dev/null 2>&1 </dev/null
-    local reg=$prefix/velmora.reg
-    cat > "$reg" <<'REG'
-REGEDIT4
-
-[HKEY_CURRENT_USER\Software\Wine\WineDbg]
-"ShowCrashDialog"=dword:00000000
-
-[HKEY_CURRENT_USER\Software\Wine\X11 Driver]
-"Managed"="N"
-REG
-    velmora_wine regedit /S "$(winepath -w "$reg" 2>/dev/null)" >/dev/null 2>&1 </dev/null
-    wineserver -w
-    touch "$prefix/.velmora-ready"
-  ) 9>"$prefix.lock"
+    wineserver -k >/dev/null 2>&1
+    [ -f "$prefix/wineserver" ] || { echo "no Wine server folder for $prefix" >&2; exit 1; }
+  ) 9>"$prefix.lock" 8>>"$VELMORA_PREFIX_TEMPLATE.lock"
 }
 
-# Starts Xvfb with SCREEN (WxHxD); sets VELMORA_XVFB_PID and DISPLAY.
+# Starts Xvfb with SCREEN (WxHxD), its output in LOG; sets DISPLAY, VELMORA_XVFB_PID and
+# VELMORA_XVFB_START (velmora_process_start), which together name this server.
 velmora_start_xvfb() {
-  local screen=$1 fifo
+  local screen=$1 log=$2 fifo display
   fifo=$(mktemp -u)
   mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$fifo" >/dev/null 2>&1 </dev/null 9>&- &
+  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$fifo" >"$log" 2>&1 </dev/null 9>&- &
   VELMORA_XVFB_PID=$!
-  local display
+  VELMORA_XVFB_START=$(velmora_process_start "$VELMORA_XVFB_PID")
   read -r -t 20 display <"$fifo"
   rm -f "$fifo"
   if [ -z "$display" ]; then
-    echo "Xvfb did not start" >&2
+    echo "Xvfb did not start; the end of its output ($log):" >&2
+    tail -n 5 "$log" | sed 's/^/  /' >&2
+    kill "$VELMORA_XVFB_PID" 2>/dev/null
     return 1
   fi
   export DISPLAY=:$display
+}
+
+# When process PID started, in clock ticks after boot: a PID used again after the process
+# ended has another.
+velmora_process_start() {
+  local stat
+  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+  # The fields after the command name, which is in parentheses and may hold spaces.
+  read -r -a fields <<<"${stat##*) }"
+  echo "${fields[19]}"
+}
+
+# Whether PID is still the Xvfb that velmora_start_xvfb started at START for DISPLAY: an
+# Xvfb with our command line, started then, serving that display. After a crash the PID
+# may have gone to another program. (With -displayfd, Xvfb writes no /tmp/.X<n>-lock.)
+velmora_is_our_xvfb() {
+  local pid=$1 start=$2 number=${3#:} command
+  [ -n "$pid" ] && [ -n "$start" ] && [ -n "$number" ] || return 1
+  command=$(tr '\0' ' ' 2>/dev/null <"/proc/$pid/cmdline") || return 1
+  case $command in
+    "Xvfb -displayfd "*) ;;
+    *) return 1 ;;
+  esac
+  [ "$(velmora_process_start "$pid")" = "$start" ] || return 1
+  # It holds the display's listening socket (flags __SO_ACCEPTCON in the kernel's list).
+  local inode
+  inode=$(awk -v name="@/tmp/.X11-unix/X$number" \
+    '$8 == name && $4 == "00010000" { print $7 }' /proc/net/unix 2>/dev/null)
+  [ -n "$inode" ] && find "/proc/$pid/fd" -lname "socket:\[$inode\]" 2>/dev/null | grep -q .
+}
+
+# Ends the Xvfb of PID, START and DISPLAY if it is still that one; leaves any other alone.
+velmora_stop_xvfb() {
+  velmora_is_our_xvfb "$1" "$2" "$3" && kill "$1" 2>/dev/null
+  return 0
 }
