@@ -99,6 +99,9 @@ include(e2e/e2e_tests.cmake)
 # The release zip and the program file's resources.
 include(release/release_tests.cmake)
 
+# The harness itself: wine-exec's verdicts, its X servers and the Wine prefixes.
+include(harness/harness_tests.cmake)
+
 # Frame-loop and startup measurements against bare programs, built here and run by
 # tools/bench; the F1 soak also runs short as a test.
 include(perf/perf.cmake)

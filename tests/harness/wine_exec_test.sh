@@ -1,0 +1,270 @@
+#!/usr/bin/env bash
+# The harness's own cases, one per run:
+#
+#   wine_exec_test.sh --build-dir BUILD --program STUCK_PROGRAM CASE
+#
+#   exit_status     wine-exec passes a program's own exit code on, with no failure line
+#   time_out        a program that never ends fails on wine-exec's --timeout, and is ended
+#   stopped         a SIGTERM to wine-exec (a runner's, a user's) fails the program it ran
+#   killed          a program killed by a signal fails
+#   ctest_time_out  a hanging test fails on its ctest TIMEOUT, and nothing of it runs on
+#   foreign_xvfb    --stop ends the session's own Xvfb, and no other process named in its file
+#   xvfb_error      "Xvfb did not start" comes with Xvfb's own last lines (shell and client)
+#   prefix_unready  a prefix whose making failed is not marked ready; one made by another
+#                   Wine is made again
+#   prefix_stamp    a copied prefix shares only program files, and is copied again when its
+#                   template was made by another Wine
+set -u
+root=$(cd "$(dirname "$0")/../.." && pwd)
+wine_exec=$root/tools/wine-exec
+build=
+program=
+while [ $# -gt 1 ]; do
+  case $1 in
+    --build-dir) build=$2; shift 2 ;;
+    --program) program=$2; shift 2 ;;
+    *) break ;;
+  esac
+done
+case=${1:-}
+[ -n "$build" ] && [ -n "$program" ] && [ -n "$case" ] || {
+  echo "usage: wine_exec_test.sh --build-dir BUILD --program STUCK_PROGRAM CASE" >&2
+  exit 2
+}
+work=$(mktemp -d)
+# Every process started for the case carries this mark, so that the case can tell whether
+# any of them is left.
+mark=VELMORA_HARNESS_MARK=$work
+started=()
+cleanup() {
+  for pid in $(marked_processes) "${started[@]}"; do kill -KILL "$pid" 2>/dev/null; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "$case: FAILED: $*" >&2
+  for file in "$work"/out "$work"/err; do
+    [ -s "$file" ] && { echo "--- ${file##*/}:"; cat "$file"; } >&2
+  done
+  exit 1
+}
+
+# Waits until COMMAND succeeds, at most SECONDS (a guard, not a delay).
+wait_until() {
+  local seconds=$1
+  shift
+  local end=$((SECONDS + seconds))
+  until "$@"; do
+    [ $SECONDS -lt $end ] || return 1
+    sleep 0.1
+  done
+}
+
+marked_processes() {
+  grep -lzx -- "$mark" /proc/[0-9]*/environ 2>/dev/null | cut -d/ -f3
+}
+none_left() { [ -z "$(marked_processes)" ]; }
+# Whether PID has ended (a child of this shell that was not waited for is a zombie).
+ended() {
+  local state
+  state=$(ps -o stat= -p "$1" 2>/dev/null) || return 0
+  case $state in Z*) return 0 ;; esac
+  return 1
+}
+expect_none_left() {
+  wait_until 20 none_left || fail "still running after the verdict: $(marked_processes)"
+}
+
+# Starts the stuck program through wine-exec in the background (RUNNER), its output in
+# out and err, and waits until it runs; WINE_PID is the Wine process that wine-exec started
+# (Wine's start.exe, which runs the program and passes its exit code on).
+start_stuck() {
+  env "$mark" "$wine_exec" --build-dir "$build" "$@" "$program" >"$work/out" 2>"$work/err" &
+  runner=$!
+  wait_until 60 grep -q '^stuck_program: running' "$work/out" || fail "the program did not start"
+  WINE_PID=$(pgrep -P "$runner" | head -1)
+  [ -n "$WINE_PID" ] || fail "no Wine process under wine-exec"
+}
+
+# Waits for RUNNER; fails unless it exits with STATUS and its standard error says LINE.
+expect_runner() {
+  local status=$1 line=$2 got
+  wait "$runner"
+  got=$?
+  [ "$got" -eq "$status" ] || fail "wine-exec exited with $got, expected $status"
+  grep -qF -- "$line" "$work/err" || fail "wine-exec did not say: $line"
+}
+
+case $case in
+  exit_status)
+    for code in 0 7; do
+      env "$mark" "$wine_exec" --build-dir "$build" "$program" --exit "$code" >"$work/out" 2>"$work/err"
+      got=$?
+      [ "$got" -eq "$code" ] || fail "exit code $got for a program that returned $code"
+      grep -q FAILED "$work/err" && fail "a failure line for a program that returned $code"
+    done
+    ;;
+  time_out)
+    start_stuck --timeout 3
+    expect_runner 124 "wine-exec: FAILED: ${program##*/} did not end within 3 s and was ended"
+    expect_none_left
+    ;;
+  stopped)
+    start_stuck
+    kill -TERM "$runner"
+    expect_runner 143 "wine-exec: FAILED: ${program##*/} was ended by the SIGTERM that wine-exec received"
+    expect_none_left
+    ;;
+  killed)
+    start_stuck
+    kill -KILL "$WINE_PID"
+    expect_runner 137 "wine-exec: FAILED: ${program##*/} was killed by SIGKILL"
+    ;;
+  ctest_time_out)
+    mkdir -p "$work/ctest"
+    cat >"$work/ctest/CTestTestfile.cmake" <<EOF
+add_test(hang "$wine_exec" "--build-dir" "$build" "$program")
+set_tests_properties(hang PROPERTIES TIMEOUT 3 ENVIRONMENT "$mark")
+EOF
+    # The outer time-out only guards against a ctest that waits for ever.
+    timeout 120 ctest --test-dir "$work/ctest" >"$work/out" 2>"$work/err"
+    got=$?
+    [ "$got" -ne 124 ] || fail "ctest did not return after the test's time-out"
+    [ "$got" -ne 0 ] || fail "ctest passed a test that hangs"
+    grep -q '\*\*\*Timeout' "$work/out" || fail "ctest did not report a time-out"
+    expect_none_left
+    ;;
+  foreign_xvfb)
+    # shellcheck source=tools/lib/wine.sh
+    . "$root/tools/lib/wine.sh"
+    fake=$work/build
+    mkdir -p "$fake/wine/session"
+    velmora_start_xvfb 64x64x24 "$work/xvfb.log" || fail "no Xvfb for the case"
+    xvfb=$VELMORA_XVFB_PID start=$VELMORA_XVFB_START display=$DISPLAY
+    sleep 600 >/dev/null 2>&1 </dev/null &
+    other=$!
+    started+=("$xvfb" "$other")
+    # A session file naming: another program, our Xvfb as if started at another time (its
+    # PID used again), our Xvfb on another display; none of them may be signalled.
+    for named in "$other $(velmora_process_start $other) $display" \
+                 "$xvfb $((start + 1)) $display" "$xvfb $start :$((${display#:} + 1))"; do
+      read -r pid started shown <<<"$named"
+      mkdir -p "$fake/wine/session"
+      printf 'XVFB_PID=%s\nXVFB_START=%s\nexport DISPLAY=%s\n' "$pid" "$started" "$shown" \
+        >"$fake/wine/session/env"
+      "$wine_exec" --build-dir "$fake" --stop 2>"$work/err" || fail "--stop failed"
+      ! ended "$other" && ! ended "$xvfb" ||
+        fail "--stop signalled a process its session did not start (named: $named)"
+    done
+    mkdir -p "$fake/wine/session"
+    printf 'XVFB_PID=%s\nXVFB_START=%s\nexport DISPLAY=%s\n' "$xvfb" "$start" "$display" \
+      >"$fake/wine/session/env"
+    "$wine_exec" --build-dir "$fake" --stop 2>"$work/err" || fail "--stop failed"
+    wait_until 10 ended "$xvfb" || fail "--stop left the session's own Xvfb running"
+    kill "$other"
+    ;;
+  xvfb_error)
+    # An Xvfb that cannot start, as on a full disk.
+    mkdir -p "$work/bin"
+    printf '#!/bin/sh\necho "(EE) Fatal server error: No space left on device" >&2\nexit 1\n' \
+      >"$work/bin/Xvfb"
+    chmod +x "$work/bin/Xvfb"
+    # shellcheck source=tools/lib/wine.sh
+    . "$root/tools/lib/wine.sh"
+    PATH=$work/bin:$PATH velmora_start_xvfb 64x64x24 "$work/xvfb.log" 2>"$work/err" &&
+      fail "velmora_start_xvfb succeeded"
+    for line in "Xvfb did not start" "No space left on device"; do
+      grep -qF "$line" "$work/err" || fail "velmora_start_xvfb did not say: $line"
+    done
+    PATH=$work/bin:$PATH /usr/bin/python3 - "$root/tests/e2e" "$work" >"$work/out" 2>"$work/err" <<'EOF'
+import os, sys
+sys.path.insert(0, sys.argv[1])
+import velmora_e2e
+session = velmora_e2e.Session.__new__(velmora_e2e.Session)
+session.screen, session.logPath = "64x64x24", os.path.join(sys.argv[2], "client.log")
+session.log = open(session.logPath, "wb")
+try:
+    session.StartXvfb()
+except velmora_e2e.Failure as failure:
+    print(failure)
+EOF
+    for line in "Xvfb did not start" "No space left on device"; do
+      grep -qF "$line" "$work/out" || fail "the end-to-end client did not say: $line"
+    done
+    ;;
+  prefix_unready)
+    # Wine's tools as stand-ins: FAULT picks the step that fails.
+    mkdir -p "$work/bin"
+    cat >"$work/bin/wineboot" <<'EOF'
+#!/bin/sh
+[ "$FAULT" = wineboot ] && { echo "could not load kernel32.dll, status c0000135"; exit 1; }
+mkdir -p "$WINEPREFIX/drive_c/windows/system32" && touch "$WINEPREFIX/made"
+EOF
+    cat >"$work/bin/wine" <<'EOF'
+#!/bin/sh
+case $1 in
+  --version) echo wine-stand-in ;;
+  regedit)
+    [ "$FAULT" = regedit ] && exit 1
+    [ "$FAULT" = values ] || printf '"ShowCrashDialog"=dword:00000000\n"Managed"="N"\n' >"$WINEPREFIX/user.reg" ;;
+esac
+EOF
+    printf '#!/bin/sh\necho "Z:$2"\n' >"$work/bin/winepath"
+    printf '#!/bin/sh\n[ "$1" = -k ] && touch "$WINEPREFIX/wineserver"\nexit 0\n' >"$work/bin/wineserver"
+    chmod +x "$work/bin"/*
+    export PATH=$work/bin:$PATH VELMORA_PREFIX_TEMPLATE=$work/template
+    # shellcheck source=tools/lib/wine.sh
+    . "$root/tools/lib/wine.sh"
+    for row in "wineboot|wineboot -i exited with 1" "regedit|regedit exited with 1" \
+               "values|the registry values are missing"; do
+      export FAULT=${row%%|*}
+      velmora_prepare_prefix "$work/copy" 2>"$work/err" && fail "made a prefix although $FAULT failed"
+      grep -qF "${row#*|}" "$work/err" || fail "no reason given when $FAULT failed: ${row#*|}"
+      [ -e "$work/template/.velmora-ready" ] && fail "the template was marked ready although $FAULT failed"
+      [ -e "$work/copy" ] && fail "a copy was made of a template whose $FAULT failed"
+    done
+    export FAULT=
+    velmora_prepare_prefix "$work/copy" 2>"$work/err" || fail "no prefix made with every step passing"
+    [ "$(cat "$work/template/.velmora-ready")" = "$(velmora_wine_stamp)" ] ||
+      fail "the template does not record what made it"
+    # A template made by another Wine is made again, and so is its copy.
+    echo "wine-0.9" >"$work/template/.velmora-ready"
+    rm "$work/template/made"
+    velmora_prepare_prefix "$work/copy" 2>"$work/err" || fail "the template was not made again"
+    [ -e "$work/template/made" ] || fail "a template made by another Wine was kept"
+    ;;
+  prefix_stamp)
+    # shellcheck source=tools/lib/wine.sh
+    . "$root/tools/lib/wine.sh"
+    copy=$work/prefix
+    template=$VELMORA_PREFIX_TEMPLATE
+    velmora_prepare_prefix "$copy" 2>"$work/err" || fail "no copy made"
+    same_file() { [ "$(stat -c %d:%i "$template/$1")" = "$(stat -c %d:%i "$copy/$1")" ]; }
+    for shared in drive_c/windows/system32/kernel32.dll drive_c/windows/syswow64/user32.dll \
+                  drive_c/windows/notepad.exe; do
+      same_file "$shared" || fail "$shared is not shared with the template"
+    done
+    # What Wine writes in place must never reach the template.
+    for own in system.reg user.reg userdef.reg drive_c/windows/win.ini .velmora-ready; do
+      [ -f "$copy/$own" ] || fail "the copy has no $own"
+      same_file "$own" && fail "$own is shared with the template"
+    done
+    for own in $(cd "$copy" && find drive_c/users -type f); do
+      same_file "$own" && fail "$own is shared with the template"
+    done
+    [ -f "$copy/wineserver" ] || fail "the copy has no server folder of its own named"
+    touch "$copy/marker"
+    velmora_prepare_prefix "$copy" 2>"$work/err" || fail "a ready copy was refused"
+    [ -e "$copy/marker" ] || fail "a ready copy was made again"
+    echo "wine-0.9" >"$copy/.velmora-ready"
+    velmora_prepare_prefix "$copy" 2>"$work/err" || fail "the copy was not made again"
+    [ -e "$copy/marker" ] && fail "a copy of another Wine's template was kept"
+    cmp -s "$copy/.velmora-ready" "$template/.velmora-ready" || fail "the new copy is not marked ready"
+    ;;
+  *)
+    echo "wine_exec_test.sh: no case $case" >&2
+    exit 2
+    ;;
+esac
+echo "$case: passed"
