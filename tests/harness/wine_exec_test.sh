@@ -27,10 +27,10 @@ while [ $# -gt 1 ]; do
   esac
 done
 case=${1:-}
-[ -n "$build" ] && [ -n "$program" ] && [ -n "$case" ] || {
+if [ -z "$build" ] || [ -z "$program" ] || [ -z "$case" ]; then
   echo "usage: wine_exec_test.sh --build-dir BUILD --program STUCK_PROGRAM CASE" >&2
   exit 2
-}
+fi
 work=$(mktemp -d)
 # Every process started for the case carries this mark, so that the case can tell whether
 # any of them is left.
@@ -142,7 +142,7 @@ EOF
     mkdir -p "$fake/wine/session"
     velmora_start_xvfb 64x64x24 "$work/xvfb.log" || fail "no Xvfb for the case"
     xvfb=$VELMORA_XVFB_PID start=$VELMORA_XVFB_START display=$DISPLAY
-    sleep 600 >/dev/null 2>&1 </dev/null &
+    sleep 600 >/dev/null 2>&1 &
     other=$!
     started+=("$xvfb" "$other")
     # A session file naming: another program, our Xvfb as if started at another time (its
@@ -154,8 +154,9 @@ EOF
       printf 'XVFB_PID=%s\nXVFB_START=%s\nexport DISPLAY=%s\n' "$pid" "$started" "$shown" \
         >"$fake/wine/session/env"
       "$wine_exec" --build-dir "$fake" --stop 2>"$work/err" || fail "--stop failed"
-      ! ended "$other" && ! ended "$xvfb" ||
+      if ended "$other" || ended "$xvfb"; then
         fail "--stop signalled a process its session did not start (named: $named)"
+      fi
     done
     mkdir -p "$fake/wine/session"
     printf 'XVFB_PID=%s\nXVFB_START=%s\nexport DISPLAY=%s\n' "$xvfb" "$start" "$display" \
@@ -210,8 +211,15 @@ case $1 in
     [ "$FAULT" = values ] || printf '"ShowCrashDialog"=dword:00000000\n"Managed"="N"\n' >"$WINEPREFIX/user.reg" ;;
 esac
 EOF
-    printf '#!/bin/sh\necho "Z:$2"\n' >"$work/bin/winepath"
-    printf '#!/bin/sh\n[ "$1" = -k ] && touch "$WINEPREFIX/wineserver"\nexit 0\n' >"$work/bin/wineserver"
+    cat >"$work/bin/winepath" <<'EOF'
+#!/bin/sh
+echo "Z:$2"
+EOF
+    cat >"$work/bin/wineserver" <<'EOF'
+#!/bin/sh
+[ "$1" = -k ] && touch "$WINEPREFIX/wineserver"
+exit 0
+EOF
     chmod +x "$work/bin"/*
     export PATH=$work/bin:$PATH VELMORA_PREFIX_TEMPLATE=$work/template
     # shellcheck source=tools/lib/wine.sh

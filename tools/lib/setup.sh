@@ -1,5 +1,7 @@
+# shellcheck shell=bash
 # Sourced by tools/run and tools/test: makes sure the machine has what the project needs.
 
+# shellcheck disable=SC2034 # for the scripts that source this
 VELMORA_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 
 # Debian packages: the cross compiler, Wine and an X server for running the program, the
@@ -11,7 +13,7 @@ VELMORA_PACKAGES=(
   xvfb xdotool imagemagick x11-apps
   googletest libgtest-dev libbenchmark-dev libstb-dev
   clang-14 libclang-rt-14-dev llvm-14 clang-format
-  python3 python3-pil python3-xlib fonts-dejavu-core
+  python3 python3-pil python3-xlib fonts-dejavu-core shellcheck
   locales-all
 )
 
@@ -35,5 +37,8 @@ velmora_setup() {
   fi
   echo "Installing: $missing" >&2
   export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq && $cmd >/dev/null || { echo "apt-get failed" >&2; return 1; }
+  if ! { apt-get update -qq && $cmd >/dev/null; }; then
+    echo "apt-get failed" >&2
+    return 1
+  fi
 }

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced: the project's own Wine prefixes and private X servers. Never touches ~/.wine.
 
 VELMORA_WINE_LIB=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -59,9 +60,11 @@ velmora_fill_prefix() {
   [ $status -eq 0 ] || { echo "regedit exited with $status"; return 1; }
   # The server writes the registry out when it ends.
   wineserver -w
-  grep -q '^"ShowCrashDialog"=dword:00000000' "$prefix/user.reg" &&
-    grep -q '^"Managed"="N"' "$prefix/user.reg" ||
-    { echo "the registry values are missing from $prefix/user.reg"; return 1; }
+  if ! grep -q '^"ShowCrashDialog"=dword:00000000' "$prefix/user.reg" ||
+    ! grep -q '^"Managed"="N"' "$prefix/user.reg"; then
+    echo "the registry values are missing from $prefix/user.reg"
+    return 1
+  fi
   # Debian's Wine names the server's temporary folder in this file: each copy makes its own.
   rm -f "$prefix/wineserver"
 }
@@ -140,6 +143,7 @@ velmora_start_xvfb() {
   mkfifo "$fifo"
   Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$fifo" >"$log" 2>&1 </dev/null 9>&- &
   VELMORA_XVFB_PID=$!
+  # shellcheck disable=SC2034 # for the caller
   VELMORA_XVFB_START=$(velmora_process_start "$VELMORA_XVFB_PID")
   read -r -t 20 display <"$fifo"
   rm -f "$fifo"
