@@ -23,7 +23,7 @@ function(velmora_host_test name)
   add_executable(${name} ${ARGN})
   target_link_libraries(${name} PRIVATE velmora_core GTest::gtest_main)
   velmora_target_options(${name})
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 30)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 30)
 endfunction()
 
 velmora_host_test(motion_tests
@@ -44,7 +44,7 @@ foreach(rows IN ITEMS SSSE3 SSE2)
   target_compile_definitions(${name} PRIVATE VELMORA_NO_${rows})
   target_link_libraries(${name} PRIVATE GTest::gtest_main)
   velmora_target_options(${name})
-  gtest_discover_tests(${name} TEST_PREFIX no_${suffix}. DISCOVERY_TIMEOUT 30)
+  gtest_discover_tests(${name} TEST_PREFIX no_${suffix}. DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 30)
 endforeach()
 velmora_host_test(render_core_tests
   render/cube_geometry_test.cpp

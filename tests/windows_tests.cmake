@@ -26,10 +26,12 @@ velmora_target_options(velmora_test_support)
 
 # Every Wine test shares one session (X server, wineserver); the last test ends it.
 set(WINE_EXEC ${PROJECT_SOURCE_DIR}/tools/wine-exec --build-dir ${CMAKE_BINARY_DIR})
+# Every test has a TIMEOUT sized to it (ctest's default is 25 minutes): a hang fails. The
+# session's start may make the checkout's Wine prefix first (about 15 s, more under load).
 add_test(NAME wine_session_start COMMAND ${WINE_EXEC} $<TARGET_FILE:wine_keeper> --check)
-set_tests_properties(wine_session_start PROPERTIES FIXTURES_SETUP wine_session)
+set_tests_properties(wine_session_start PROPERTIES FIXTURES_SETUP wine_session TIMEOUT 180)
 add_test(NAME wine_session_stop COMMAND ${WINE_EXEC} --stop)
-set_tests_properties(wine_session_stop PROPERTIES FIXTURES_CLEANUP wine_session)
+set_tests_properties(wine_session_stop PROPERTIES FIXTURES_CLEANUP wine_session TIMEOUT 30)
 
 # A Windows program of the tests, run under Wine: built alike whatever it measures or tests
 # (options, static runtime), so that two programs differ only in their sources. WINMAIN
@@ -64,7 +66,7 @@ function(velmora_wine_test name)
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES FIXTURES_REQUIRED wine_session RESOURCE_LOCK wine_display)
+    PROPERTIES FIXTURES_REQUIRED wine_session RESOURCE_LOCK wine_display TIMEOUT 60)
 endfunction()
 
 velmora_wine_test(shell_tests PREFIX shell.
@@ -91,7 +93,7 @@ velmora_wine_program(fullscreen_tests WINMAIN
 add_test(NAME fullscreen_tests
   COMMAND ${WINE_EXEC} --screen 800x600x16 $<TARGET_FILE:fullscreen_tests>
   WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
-set_tests_properties(fullscreen_tests PROPERTIES RESOURCE_LOCK velmora_screen_800x600x16)
+set_tests_properties(fullscreen_tests PROPERTIES RESOURCE_LOCK velmora_screen_800x600x16 TIMEOUT 120)
 
 # The real program, driven through the X server like a user would.
 include(e2e/e2e_tests.cmake)

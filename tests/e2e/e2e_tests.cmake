@@ -20,7 +20,8 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${VELMORA_E2E_CAS
 string(REGEX MATCHALL "[a-z0-9_]+" velmora_e2e_names "${velmora_e2e_names}")
 foreach(case IN LISTS velmora_e2e_names)
   add_test(NAME e2e.${case}
-    COMMAND ${VELMORA_E2E_PYTHON} ${VELMORA_E2E_CASES} --build-dir ${CMAKE_BINARY_DIR} ${case}
+    COMMAND ${VELMORA_E2E_PYTHON} ${VELMORA_E2E_CASES} --build-dir ${CMAKE_BINARY_DIR}
+            --time-limit 100 ${case}
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
   # Cases of one screen kind share a Wine prefix, so they take turns; the two kinds may
   # run side by side.
@@ -29,5 +30,6 @@ foreach(case IN LISTS velmora_e2e_names)
   else()
     set(lock velmora_e2e_1024x768x24)
   endif()
+  # The case's own limit ends it cleanly, with a line; ctest's TIMEOUT is the guard behind it.
   set_tests_properties(e2e.${case} PROPERTIES RESOURCE_LOCK ${lock} TIMEOUT 120 LABELS e2e)
 endforeach()

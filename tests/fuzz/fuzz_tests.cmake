@@ -10,9 +10,9 @@ velmora_target_options(bmp_fuzz_seeds)
 add_test(NAME bmp_decode_fuzz_clear COMMAND ${CMAKE_COMMAND} -E rm -rf ${BmpFuzzWork})
 add_test(NAME bmp_decode_fuzz_mkdir COMMAND ${CMAKE_COMMAND} -E make_directory ${BmpFuzzWork})
 add_test(NAME bmp_decode_fuzz_seed COMMAND bmp_fuzz_seeds ${BmpFuzzWork})
-set_tests_properties(bmp_decode_fuzz_clear PROPERTIES FIXTURES_SETUP BmpFuzzCorpus)
-set_tests_properties(bmp_decode_fuzz_mkdir PROPERTIES FIXTURES_SETUP BmpFuzzCorpus DEPENDS bmp_decode_fuzz_clear)
-set_tests_properties(bmp_decode_fuzz_seed PROPERTIES FIXTURES_SETUP BmpFuzzCorpus DEPENDS bmp_decode_fuzz_mkdir)
+set_tests_properties(bmp_decode_fuzz_clear PROPERTIES FIXTURES_SETUP BmpFuzzCorpus TIMEOUT 30)
+set_tests_properties(bmp_decode_fuzz_mkdir PROPERTIES FIXTURES_SETUP BmpFuzzCorpus DEPENDS bmp_decode_fuzz_clear TIMEOUT 30)
+set_tests_properties(bmp_decode_fuzz_seed PROPERTIES FIXTURES_SETUP BmpFuzzCorpus DEPENDS bmp_decode_fuzz_mkdir TIMEOUT 30)
 
 add_test(NAME bmp_decode_fuzz
   COMMAND bmp_decode_fuzz -max_total_time=30 -detect_leaks=1 -print_final_stats=1

@@ -12,18 +12,18 @@ gtest_discover_tests(release_resource_tests
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
   DISCOVERY_MODE PRE_TEST
   DISCOVERY_TIMEOUT 60
-  PROPERTIES FIXTURES_REQUIRED wine_session)
+  PROPERTIES FIXTURES_REQUIRED wine_session TIMEOUT 60)
 
 # The zip is made once per run, the way a release is made, and the cases read it.
 add_test(NAME release.package
   COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target package)
-set_tests_properties(release.package PROPERTIES FIXTURES_SETUP velmora_package)
+set_tests_properties(release.package PROPERTIES FIXTURES_SETUP velmora_package TIMEOUT 300)
 
 set(VELMORA_RELEASE_CASES ${CMAKE_CURRENT_LIST_DIR}/release_cases.py)
 foreach(case package_contents package_imports package_resources unpacked_run)
   add_test(NAME release.${case}
     COMMAND /usr/bin/python3 ${VELMORA_RELEASE_CASES} --build-dir ${CMAKE_BINARY_DIR}
-            --version ${PROJECT_VERSION} ${case})
+            --version ${PROJECT_VERSION} --time-limit 100 ${case})
   set_tests_properties(release.${case} PROPERTIES FIXTURES_REQUIRED velmora_package TIMEOUT 120)
 endforeach()
 # The resources are read in the Wine session of the other Windows tests.

@@ -8,13 +8,13 @@ add_executable(velmora_bmp_fixtures tools/velmora_bmp_fixtures.cpp)
 target_link_libraries(velmora_bmp_fixtures PRIVATE velmora_bmp_builder)
 velmora_target_options(velmora_bmp_fixtures)
 add_test(NAME velmora_bmp_make_fixtures COMMAND velmora_bmp_fixtures ${VelmoraBmpFixtures})
-set_tests_properties(velmora_bmp_make_fixtures PROPERTIES FIXTURES_SETUP VelmoraBmpPictures)
+set_tests_properties(velmora_bmp_make_fixtures PROPERTIES FIXTURES_SETUP VelmoraBmpPictures TIMEOUT 30)
 
 function(velmora_bmp_test name)
   add_test(NAME velmora_bmp_${name}
     COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:velmora-bmp> ${ARGN}
             -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/check_velmora_bmp.cmake)
-  set_tests_properties(velmora_bmp_${name} PROPERTIES FIXTURES_REQUIRED VelmoraBmpPictures)
+  set_tests_properties(velmora_bmp_${name} PROPERTIES FIXTURES_REQUIRED VelmoraBmpPictures TIMEOUT 30)
 endfunction()
 
 # The P6 header "P6\n2 2\n255\n", then the rows top first: red, green; blue, (1, 2, 3).
