@@ -51,6 +51,9 @@ velmora_host_test(render_core_tests
   render/number_text_test.cpp
 )
 
+# The F1 soak's verdict (tests/perf), on made-up sample tables.
+velmora_host_test(soak_verdict_tests perf/soak_verdict_test.cpp perf/soak_verdict.cpp)
+
 # The picture checker, run the way a user runs it.
 include(tools/velmora_bmp_tests.cmake)
 

@@ -14,12 +14,12 @@
 // the spy and counted: a soak that shows any has found a failing step.
 //
 // It exits with 1 when anything of the program's grows, when the display mode is not
-// restored, when any message box was shown or when an opening failed; with 0 otherwise.
+// restored, when any message box was shown or when an opening failed; with 0 otherwise
+// (JudgeSoak, tests/perf/soak_verdict.h).
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -32,22 +32,15 @@
 #include "app/win_main.h"
 #include "motion/screen_geometry.h"
 #include "render/scene.h"
+#include "tests/perf/soak_verdict.h"
 #include "tests/support/platform_spy.h"
 
-// Often enough for many overlapping stretches in a short soak (see MedianStretchGrowth).
+// Often enough for many overlapping stretches in a short soak (see JudgeSoak).
 constexpr int SampleEvery = 2;
-// The length in switches of each stretch whose working-set growth is measured.
-constexpr int StretchSwitches = 10;
 constexpr int PrintEvery = 10;
 constexpr int FramesPerOpening = 2;
-// Samples from here on must stay flat: the first switches may still fill caches.
-constexpr int SettledAfter = 20;
-// Less than what one lost texture (192 KB) or set of font lists would add per switch, more
-// than the heap's and the driver's own drift.
-constexpr double FlatKbPerSwitch = 16.0;
-// Less than one handle, window, GDI or USER object or thread of the program's in every
-// stretch: one lost at every opening, or at every full-screen one, shows.
-constexpr double FlatCountPerStretch = 1.0;
+// The type name of registry-key handles in the system's handle list.
+static const char RegistryKeyType[] = "Key";
 
 struct Sample
 {
@@ -60,6 +53,7 @@ struct Sample
     DWORD userObjects;
     int threads;        // Toolhelp: the threads Windows knows of
     long listedHandles; // the system handle list's entries of this process; -1 unread
+    long listedKeys;    // of them registry keys
     int windows;        // top-level and message windows of this thread
     int displayCalls;   // display-mode switches and restores made so far
 };
@@ -174,15 +168,30 @@ static std::map<std::string, long> ListedHandlesByType()
     return byType;
 }
 
+static long CountListedKeys()
+{
+    std::map<std::string, long> byType = ListedHandlesByType();
+    return byType.count(RegistryKeyType) ? byType.at(RegistryKeyType) : 0;
+}
+
+struct PerCall
+{
+    double handles; // other than registry keys
+    double keys;
+};
+
 // What the platform's display-mode call leaves behind by itself: a few restores to the
 // current mode, made directly, with the handles counted before and after.
-static double PlatformHandlesPerDisplayCall()
+static PerCall PlatformHandlesPerDisplayCall()
 {
     constexpr int Calls = 10;
     long before = CountListedHandles();
+    long keysBefore = CountListedKeys();
     for (int i = 0; i < Calls; ++i)
         ChangeDisplaySettingsA(nullptr, 0);
-    return static_cast<double>(CountListedHandles() - before) / Calls;
+    long keys = CountListedKeys() - keysBefore;
+    return {static_cast<double>(CountListedHandles() - before - keys) / Calls,
+            static_cast<double>(keys) / Calls};
 }
 
 static BOOL CALLBACK CountWindow(HWND, LPARAM count)
@@ -221,6 +230,7 @@ static Sample TakeSample(int switches)
     sample.userObjects = GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS);
     sample.threads = CountThreads();
     sample.listedHandles = CountListedHandles();
+    sample.listedKeys = CountListedKeys();
     sample.windows = CountThreadWindows();
     return sample;
 }
@@ -282,36 +292,6 @@ static void CloseAndCheck(Tally* tally, const DEVMODEA& startMode)
             ++tally->modeNotBack;
     }
     Collect(tally);
-}
-
-// How much `value` grew over a stretch of StretchSwitches switches: the median over every
-// such stretch from switch `from` on. A leak grows it in every stretch. Under Wine the
-// platform now and then holds more for a few samples or from one switch on for good, with
-// the program's code unchanged (about 1 MB of working set, three registry keys, one window
-// of the thread): that moves only the stretches across the change, fewer than half of them.
-// False when no stretch fits.
-template <typename Value>
-static bool MedianStretchGrowth(const std::vector<Sample>& samples, int from, Value value,
-                                double* growth)
-{
-    std::vector<double> stretches;
-    for (size_t first = 0; first < samples.size(); ++first) {
-        if (samples[first].switches < from)
-            continue;
-        for (size_t next = first + 1; next < samples.size(); ++next) {
-            if (samples[next].switches == samples[first].switches + StretchSwitches) {
-                stretches.push_back(value(samples[next]) - value(samples[first]));
-                break;
-            }
-        }
-    }
-    if (stretches.empty())
-        return false;
-    std::sort(stretches.begin(), stretches.end());
-    size_t middle = stretches.size() / 2;
-    *growth =
-        stretches.size() % 2 ? stretches[middle] : (stretches[middle - 1] + stretches[middle]) / 2;
-    return true;
 }
 
 static const char SampleHeader[] =
@@ -407,7 +387,7 @@ int main(int argc, char** argv)
     CloseAndCheck(&tally, startMode);
     RemovePlatformSpy();
     DEVMODEA endMode = CurrentMode();
-    double platformHandlesPerCall = realSwitch ? PlatformHandlesPerDisplayCall() : 0.0;
+    PerCall platform = realSwitch ? PlatformHandlesPerDisplayCall() : PerCall{0.0, 0.0};
 
     std::printf("%s\n", SampleHeader);
     for (const Sample& sample : samples) {
@@ -425,48 +405,18 @@ int main(int argc, char** argv)
     }
     const Sample& last = samples.back();
     double slope = 0.0;
-    // The verdict's measures, each the median growth over a stretch (MedianStretchGrowth).
     // The program's handles are the listed ones less what the display-mode calls alone
-    // leave behind.
-    struct Judged
-    {
-        const char* name;
-        std::function<double(const Sample&)> value;
-        double flatBelow; // per stretch
-    };
-    const Judged judgedCounters[] = {
-        {"working_set_kb", [](const Sample& s) { return static_cast<double>(s.workingSetKb); },
-         FlatKbPerSwitch * StretchSwitches},
-        {"handles",
-         [&](const Sample& s) {
-             return static_cast<double>(s.listedHandles) - s.displayCalls * platformHandlesPerCall;
-         },
-         FlatCountPerStretch},
-        {"windows", [](const Sample& s) { return static_cast<double>(s.windows); },
-         FlatCountPerStretch},
-        {"gdi", [](const Sample& s) { return static_cast<double>(s.gdiObjects); },
-         FlatCountPerStretch},
-        {"user", [](const Sample& s) { return static_cast<double>(s.userObjects); },
-         FlatCountPerStretch},
-        {"threads", [](const Sample& s) { return static_cast<double>(s.threads); },
-         FlatCountPerStretch},
-    };
-    bool judged = true;
-    std::string grownCounters;
-    std::string medians;
-    for (const Judged& counter : judgedCounters) {
-        double growth = 0.0;
-        judged = MedianStretchGrowth(samples, SettledAfter, counter.value, &growth) && judged;
-        if (growth >= counter.flatBelow)
-            grownCounters += std::string(" ") + counter.name;
-        char text[96];
-        std::snprintf(text, sizeof text, "%s %s %+.1f (flat below %.0f)",
-                      medians.empty() ? "" : ",", counter.name, growth, counter.flatBelow);
-        medians += text;
+    // leave behind; registry keys apart (see JudgeSoak).
+    std::vector<SoakSample> judgedSamples;
+    for (const Sample& s : samples) {
+        double keys = static_cast<double>(s.listedKeys);
+        judgedSamples.push_back(
+            {s.switches, static_cast<double>(s.workingSetKb),
+             static_cast<double>(s.listedHandles) - keys - s.displayCalls * platform.handles,
+             keys - s.displayCalls * platform.keys, static_cast<double>(s.windows),
+             static_cast<double>(s.gdiObjects), static_cast<double>(s.userObjects),
+             static_cast<double>(s.threads)});
     }
-    if (judged)
-        std::printf("median growth per %d switches, from switch %d on:%s\n", StretchSwitches,
-                    SettledAfter, medians.c_str());
     if (settled && last.switches > settled->switches) {
         double span = last.switches - settled->switches;
         // A least-squares line through the settled samples: one sample caught while the
@@ -509,49 +459,42 @@ int main(int argc, char** argv)
     }
     if (realSwitch && settled) {
         int calls = last.displayCalls - settled->displayCalls;
-        double platform = calls * platformHandlesPerCall;
+        double share = calls * (platform.handles + platform.keys);
         std::printf(
             "the display-mode call alone (a restore to the current mode, outside the program) "
-            "leaves %.1f handles per call: %d calls in that span account for %.0f of the "
-            "%+ld listed handles, the program for %+.0f\n",
-            platformHandlesPerCall, calls, platform, last.listedHandles - settled->listedHandles,
-            (last.listedHandles - settled->listedHandles) - platform);
+            "leaves %.1f handles per call, %.1f of them registry keys: %d calls in that span "
+            "account for %.0f of the %+ld listed handles, the program for %+.0f\n",
+            platform.handles + platform.keys, platform.keys, calls, share,
+            last.listedHandles - settled->listedHandles,
+            (last.listedHandles - settled->listedHandles) - share);
     }
-    bool growing = judged && !grownCounters.empty();
-    if (judged)
+    SoakVerdict verdict = JudgeSoak(
+        judgedSamples, {switches, done, tally.boxes, tally.closedFullscreen, tally.modeRestores,
+                        tally.modeNotBack, SameMode(endMode, startMode)});
+    if (verdict.judged) {
+        std::printf("growth per %d switches, from switch %d on:%s\n", StretchSwitches, SettledAfter,
+                    verdict.growths.c_str());
         std::printf("verdict after switch %d: %s%s\n", SettledAfter,
-                    growing ? "GROWING:" : "flat (nothing of the program's grows)",
-                    grownCounters.c_str());
-    else
+                    verdict.grown.empty() ? "flat (nothing of the program's grows)" : "GROWING:",
+                    verdict.grown.c_str());
+    } else {
         std::printf("verdict: none, too few switches after switch %d to judge\n", SettledAfter);
-    bool restored = SameMode(endMode, startMode) && tally.modeRestores == tally.closedFullscreen &&
-                    tally.modeNotBack == 0;
+    }
     std::printf(
         "display mode: %d switches to full screen, %d restores for %d full-screen closings, "
         "%d closings left another mode; at the end %lux%lux%lu (%s)\n",
         tally.modeSwitches, tally.modeRestores, tally.closedFullscreen, tally.modeNotBack,
         endMode.dmPelsWidth, endMode.dmPelsHeight, endMode.dmBitsPerPel,
-        restored ? "restored" : "NOT restored");
+        verdict.restored ? "restored" : "NOT restored");
     PrintUnkeptCounters(samples);
     std::printf("message boxes: %d\n", tally.boxes);
     for (size_t i = 0; i < tally.boxTexts.size() && i < 5; ++i)
         std::printf("  box: %s\n", tally.boxTexts[i].c_str());
 
-    std::string failures;
-    if (done != switches)
-        failures += ", an opening failed";
-    if (!judged)
-        failures += ", too few switches to judge";
-    if (growing)
-        failures += ", growing";
-    if (!restored)
-        failures += ", display mode not restored";
-    if (tally.boxes > 0)
-        failures += ", message boxes shown";
-    if (failures.empty()) {
+    if (verdict.failures.empty()) {
         std::printf("soak: passed\n");
         return 0;
     }
-    std::printf("soak: FAILED:%s\n", failures.c_str() + 1);
+    std::printf("soak: FAILED: %s\n", verdict.failures.c_str());
     return 1;
 }

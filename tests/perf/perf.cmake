@@ -32,7 +32,7 @@ target_compile_definitions(bare_first_frame_winmm PRIVATE BARE_LOADS_WINMM)
 # server of exactly 800x600x16, where every second opening switches the display mode for
 # real, it fails on growth, on a display mode not restored and on any message box.
 velmora_wine_program(f1_soak WINMAIN
-  SOURCES perf/f1_soak.cpp
+  SOURCES perf/f1_soak.cpp perf/soak_verdict.cpp
   LIBRARIES velmora_test_support psapi)
 add_test(NAME f1_soak
   COMMAND ${WINE_EXEC} --screen 800x600x16 $<TARGET_FILE:f1_soak> --switches 60
