@@ -22,8 +22,10 @@ constexpr int KeyW = 'W'; // virtual-key codes of letters are their capitals
 const char StartQuestion[] = "Would You Like To Run In Fullscreen Mode?";
 const char StartCaption[] = "Start FullScreen?";
 constexpr DWORD Clipping = WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
-// A loop that should have ended long before: end it with Esc and fail.
+// A loop that should have ended long before: past this many frames and this long, it is
+// ended with Esc and fails. The time lets real input arrive however fast frames are drawn.
 constexpr int LoopCap = 300;
+constexpr DWORD LoopGuardMilliseconds = 20000;
 
 int RunWinMain()
 {
@@ -36,7 +38,8 @@ DWORD WindowStyle()
     return static_cast<DWORD>(GetWindowLongPtrA(MainWindow, GWL_STYLE));
 }
 
-// Every test's frame loop is guarded: one that runs past LoopCap frames or swaps is ended.
+// Every test's frame loop is guarded: one that runs past LoopCap frames or swaps and past
+// LoopGuardMilliseconds is ended.
 class WinMainTest : public ShellTest
 {
 protected:
@@ -56,31 +59,40 @@ protected:
     static void OnFrame(std::function<void(int)> step)
     {
         Spy.onFrame = [step](int frame) {
-            if (frame > LoopCap) {
-                ADD_FAILURE() << "the frame loop did not end";
-                KeyStateTable[KeySlotEscape] = 1;
-                return;
-            }
-            step(frame);
+            if (!EndedByGuard(frame))
+                step(frame);
         };
     }
     static void OnSwap(std::function<void(int)> step)
     {
         Spy.onSwap = [step](int swap) {
-            if (swap > LoopCap) {
-                ADD_FAILURE() << "the frame loop did not end";
-                KeyStateTable[KeySlotEscape] = 1;
-                return;
-            }
-            step(swap);
+            if (!EndedByGuard(swap))
+                step(swap);
         };
     }
     static void GuardLoop()
     {
+        GuardStart = GetTickCount();
+        GuardFired = false;
         OnFrame([](int) {});
         OnSwap([](int) {});
     }
+    static bool EndedByGuard(int count)
+    {
+        if (count <= LoopCap || GetTickCount() - GuardStart < LoopGuardMilliseconds)
+            return false;
+        if (!GuardFired)
+            ADD_FAILURE() << "the frame loop did not end";
+        GuardFired = true;
+        KeyStateTable[KeySlotEscape] = 1;
+        return true;
+    }
+
+    static DWORD GuardStart;
+    static bool GuardFired;
 };
+DWORD WinMainTest::GuardStart = 0;
+bool WinMainTest::GuardFired = false;
 
 // The calls that end a frame loop after a windowed opening.
 const std::vector<std::string> WindowedTeardown = {
@@ -272,7 +284,7 @@ TEST_F(WinMainTest, ClickOnTheCloseBoxEndsTheProgram)
               0); // a click on the frame is not a button in the table
     EXPECT_TRUE(EndsWith(Spy.calls, WindowedTeardown));
     EXPECT_EQ(Spy.Count("DestroyWindow"), 1);
-    EXPECT_LT(Spy.framesDrawn, LoopCap);
+    EXPECT_FALSE(GuardFired);
 }
 
 TEST_F(WinMainTest, MinimisedWindowSwapsWithoutDrawing)
