@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "motion/key_state.h"
 #include "tests/support/platform_spy.h"
 #include "tests/support/shell_fixture.h"
+#include "tests/support/window_messages.h"
 
 namespace {
 
@@ -182,6 +184,37 @@ TEST_F(WinMainTest, EscDrawsItsFrameButNeverShowsIt)
     EXPECT_TRUE(EndsWith(Spy.calls, WindowedTeardown));
     EXPECT_EQ(Spy.Count("DestroyWindow"), 1);
     EXPECT_EQ(MainWindow, nullptr);
+}
+
+// Key messages posted while a frame is drawn are all handled before the next one: a tap's
+// key-down and key-up both come before the loop looks at the keys again.
+TEST_F(WinMainTest, EscPressedBetweenFramesEndsAfterTheNextFrame)
+{
+    struct Row
+    {
+        const char* how;
+        std::vector<KeyMessage> messages;
+    };
+    const Row rows[] = {
+        {"tapped", {KeyPress, KeyRelease}},
+        {"held", {KeyPress}},
+        {"held with auto-repeat, then let go", {KeyPress, KeyRepeat, KeyRepeat, KeyRelease}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.how);
+        StartRow();
+        Spy.boxAnswers = {IDNO};
+        OnFrame([&](int frame) {
+            if (frame == 2)
+                PostKeyMessages(KeySlotEscape, row.messages);
+        });
+        EXPECT_EQ(RunWinMain(), 0);
+
+        EXPECT_EQ(Spy.framesDrawn, 3);
+        EXPECT_EQ(Spy.swaps, 2);
+        EXPECT_TRUE(EndsWith(Spy.calls, WindowedTeardown));
+        EXPECT_EQ(Spy.Count("DestroyWindow"), 1);
+    }
 }
 
 TEST_F(WinMainTest, QuitMessageEndsTheLoopWithItsCode)
@@ -388,6 +421,53 @@ TEST_F(WinMainTest, F1ReopensInTheOtherModeCarryingTheKeys)
                                                     "CreateWindowExA", "DestroyWindow",
                                                     "CreateWindowExA", "DestroyWindow"};
     EXPECT_EQ(order, expectedOrder);
+}
+
+// One switch per key-down message that a pass finds, in the frame after it, whether the key
+// is still held then or not. Messages are posted while a frame is drawn, to the window of that
+// frame, and never in a frame whose pass will switch (they would go to a window that is gone).
+TEST_F(WinMainTest, EachF1KeyDownBetweenFramesSwitchesOnce)
+{
+    struct Row
+    {
+        const char* how;
+        std::map<int, std::vector<KeyMessage>> postedAtFrame;
+        std::vector<int> firstFramesInANewWindow;
+    };
+    const Row rows[] = {
+        {"tapped", {{2, {KeyPress, KeyRelease}}}, {4}},
+        {"held over frames", {{2, {KeyPress}}, {6, {KeyRelease}}}, {4}},
+        {"auto-repeat while held", {{2, {KeyPress}}, {4, {KeyRepeat}}, {6, {KeyRelease}}}, {4, 6}},
+        {"two key-downs in one pass", {{2, {KeyPress, KeyRepeat, KeyRelease}}}, {4}},
+        {"tapped twice, a frame apart",
+         {{2, {KeyPress, KeyRelease}}, {5, {KeyPress, KeyRelease}}},
+         {4, 7}},
+    };
+    constexpr int LastFrame = 8;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.how);
+        StartRow();
+        Spy.boxAnswers = {IDNO};
+        std::vector<HWND> windows;
+        OnFrame([&](int frame) {
+            windows.push_back(MainWindow);
+            auto posted = row.postedAtFrame.find(frame);
+            if (posted != row.postedAtFrame.end())
+                PostKeyMessages(KeySlotSwitchMode, posted->second);
+            if (frame == LastFrame)
+                KeyStateTable[KeySlotEscape] = 1;
+        });
+        EXPECT_EQ(RunWinMain(), 0);
+
+        ASSERT_EQ(windows.size(), size_t(LastFrame));
+        std::vector<int> switchedAt;
+        for (int frame = 2; frame <= LastFrame; ++frame)
+            if (windows[frame - 1] != windows[frame - 2])
+                switchedAt.push_back(frame);
+        EXPECT_EQ(switchedAt, row.firstFramesInANewWindow);
+        EXPECT_EQ(Spy.Count("CreateWindowExA"), 1 + static_cast<int>(switchedAt.size()));
+        EXPECT_EQ(KeyStateTable[KeySlotSwitchMode], 0);
+    }
 }
 
 TEST_F(WinMainTest, EscAndF1InOnePassSwitchThenEnd)

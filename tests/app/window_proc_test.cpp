@@ -96,12 +96,15 @@ TEST_F(WindowProcTest, KeyCodesOf256AndAboveAreIgnored)
 
     KeyStateTable[KeyA] = 1; // an up message for the table size + 'A' must not clear it
     std::vector<uint8_t> table = TableCopy();
+    std::vector<uint8_t> latch(KeyPressLatch, KeyPressLatch + KeyStateTableSize);
     std::vector<unsigned char> beyond = snapshotAfter();
     unsigned char active = WindowActive;
 
     // Checked after each message: a key-up of the same code would hide a stray key-down write.
     auto expectUntouched = [&](const char* message, WPARAM code) {
         EXPECT_EQ(TableCopy(), table) << message << " " << code;
+        EXPECT_TRUE(std::equal(latch.begin(), latch.end(), KeyPressLatch))
+            << "a press was kept for the " << message << " " << code;
         EXPECT_EQ(WindowActive, active) << message << " " << code;
         EXPECT_TRUE(snapshotAfter() == beyond)
             << "memory after the key table changed at the " << message << " " << code;
@@ -114,6 +117,38 @@ TEST_F(WindowProcTest, KeyCodesOf256AndAboveAreIgnored)
         EXPECT_EQ(MainWindowProc(MainWindow, WM_KEYUP, code, 0xC0000001), 0) << code;
         expectUntouched("key-up", code);
     }
+}
+
+// Esc, F1 and R act once per press: each key-down of theirs is kept until it is taken, also
+// after its key-up. Every other slot only follows its key, as the mouse slots follow theirs.
+TEST_F(WindowProcTest, OnlyPressesOfEscF1AndRAreKeptUntilTaken)
+{
+    const int kept[] = {KeySlotEscape, KeySlotSwitchMode, KeySlotReset};
+    for (int slot = 0; slot < KeyStateTableSize; ++slot) {
+        SCOPED_TRACE(slot);
+        bool keeps = std::find(std::begin(kept), std::end(kept), slot) != std::end(kept);
+        MainWindowProc(MainWindow, WM_KEYUP, WPARAM(slot), KeyRelease.bits);
+        EXPECT_FALSE(TakeKeyPress(slot)) << "a key-up alone is no press";
+
+        MainWindowProc(MainWindow, WM_KEYDOWN, WPARAM(slot), KeyPress.bits);
+        MainWindowProc(MainWindow, WM_KEYUP, WPARAM(slot), KeyRelease.bits);
+        EXPECT_EQ(KeyStateTable[slot], 0);
+        EXPECT_EQ(KeyPressLatch[slot], keeps ? 1 : 0);
+        EXPECT_EQ(TakeKeyPress(slot), keeps);
+        EXPECT_FALSE(TakeKeyPress(slot)) << "a press is taken once";
+
+        // A held key counts while it is held, taken or not, and its slot stays set.
+        MainWindowProc(MainWindow, WM_KEYDOWN, WPARAM(slot), KeyPress.bits);
+        EXPECT_TRUE(TakeKeyPress(slot));
+        EXPECT_TRUE(TakeKeyPress(slot));
+        EXPECT_EQ(KeyStateTable[slot], 1);
+        MainWindowProc(MainWindow, WM_KEYUP, WPARAM(slot), KeyRelease.bits);
+        EXPECT_FALSE(TakeKeyPress(slot));
+    }
+    for (UINT message : {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_RBUTTONDOWN, WM_RBUTTONUP})
+        MainWindowProc(MainWindow, message, 0, 0);
+    for (int slot : {KeySlotLeftButton, KeySlotRightButton})
+        EXPECT_EQ(KeyPressLatch[slot], 0);
 }
 
 TEST_F(WindowProcTest, MouseButtonsUseSlotsOneAndTwo)
