@@ -448,9 +448,9 @@ TEST_F(WinMainTest, EachF1KeyDownBetweenFramesSwitchesOnce)
         SCOPED_TRACE(row.how);
         StartRow();
         Spy.boxAnswers = {IDNO};
-        std::vector<HWND> windows;
+        std::vector<int> openings; // windows created by the time of each frame
         OnFrame([&](int frame) {
-            windows.push_back(MainWindow);
+            openings.push_back(Spy.Count("CreateWindowExA"));
             auto posted = row.postedAtFrame.find(frame);
             if (posted != row.postedAtFrame.end())
                 PostKeyMessages(KeySlotSwitchMode, posted->second);
@@ -459,13 +459,16 @@ TEST_F(WinMainTest, EachF1KeyDownBetweenFramesSwitchesOnce)
         });
         EXPECT_EQ(RunWinMain(), 0);
 
-        ASSERT_EQ(windows.size(), size_t(LastFrame));
+        ASSERT_EQ(openings.size(), size_t(LastFrame));
         std::vector<int> switchedAt;
-        for (int frame = 2; frame <= LastFrame; ++frame)
-            if (windows[frame - 1] != windows[frame - 2])
+        for (int frame = 2; frame <= LastFrame; ++frame) {
+            int opened = openings[frame - 1] - openings[frame - 2];
+            EXPECT_LE(opened, 1) << "frame " << frame;
+            if (opened)
                 switchedAt.push_back(frame);
+        }
         EXPECT_EQ(switchedAt, row.firstFramesInANewWindow);
-        EXPECT_EQ(Spy.Count("CreateWindowExA"), 1 + static_cast<int>(switchedAt.size()));
+        EXPECT_EQ(Spy.Count("DestroyWindow"), 1 + static_cast<int>(switchedAt.size()));
         EXPECT_EQ(KeyStateTable[KeySlotSwitchMode], 0);
     }
 }
