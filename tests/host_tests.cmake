@@ -55,7 +55,8 @@ velmora_host_test(render_core_tests CORE velmora_render_core SOURCES
 )
 
 # The F1 soak's verdict (tests/perf), on made-up sample tables.
-velmora_host_test(soak_verdict_tests perf/soak_verdict_test.cpp perf/soak_verdict.cpp)
+velmora_host_test(soak_verdict_tests SOURCES perf/soak_verdict_test.cpp perf/soak_verdict.cpp)
+target_include_directories(soak_verdict_tests PRIVATE ${PROJECT_SOURCE_DIR})
 
 # The picture checker, run the way a user runs it.
 include(tools/velmora_bmp_tests.cmake)
