@@ -187,10 +187,19 @@ class Session:
         self.env.update(WineEnvironment())
         self.env.update({"DISPLAY": self.displayName, "WINEPREFIX": self.prefix,
                          "WINEDEBUG": WineDebug})
-        subprocess.run(["wineserver", "-k"], env=self.env, stderr=self.log)
-        subprocess.run(["wineserver", "-w"], env=self.env, stderr=self.log)
-        subprocess.run(["wineserver", "-p"], env=self.env, stdin=subprocess.DEVNULL,
-                       stdout=self.log, stderr=self.log)
+        # A server of the prefix still ending (the last case's) makes "wineserver -p" exit
+        # with 2, and the program's own start would then race it: wait until it has ended.
+        end = time.time() + 20
+        while True:
+            subprocess.run(["wineserver", "-k"], env=self.env, stderr=self.log)
+            subprocess.run(["wineserver", "-w"], env=self.env, stderr=self.log)
+            started = subprocess.run(["wineserver", "-p"], env=self.env,
+                                     stdin=subprocess.DEVNULL, stdout=self.log,
+                                     stderr=self.log).returncode
+            if started == 0:
+                break
+            check(time.time() < end, "wineserver -p exited with %d for 20 s" % started)
+            time.sleep(0.1)
 
     def __exit__(self, *exc):
         for code in list(self.held):
