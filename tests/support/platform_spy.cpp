@@ -42,6 +42,7 @@ decltype(&SwapBuffers) RealSwapBuffers;
 decltype(&ShowCursor) RealShowCursor;
 decltype(&GetCursorPos) RealGetCursorPos;
 decltype(&SetCursorPos) RealSetCursorPos;
+decltype(&ReadFile) RealReadFile;
 void(APIENTRY* RealGlClear)(GLbitfield);
 
 // Real boxes still to answer, the last one answered, and the timer that finds them.
@@ -223,6 +224,15 @@ BOOL WINAPI SpySetCursorPos(int x, int y)
     return RealSetCursorPos(x, y);
 }
 
+BOOL WINAPI SpyReadFile(HANDLE file, LPVOID buffer, DWORD length, LPDWORD got,
+                        LPOVERLAPPED overlapped)
+{
+    ++Spy.fileReads;
+    if (Spy.beforeReadFile)
+        Spy.beforeReadFile(file);
+    return RealReadFile(file, buffer, length, got, overlapped);
+}
+
 void APIENTRY SpyGlClear(GLbitfield mask)
 {
     RealGlClear(mask);
@@ -254,6 +264,7 @@ void InstallPlatformSpy()
     Patch(RealShowCursor, "user32.dll", "ShowCursor", &SpyShowCursor);
     Patch(RealGetCursorPos, "user32.dll", "GetCursorPos", &SpyGetCursorPos);
     Patch(RealSetCursorPos, "user32.dll", "SetCursorPos", &SpySetCursorPos);
+    Patch(RealReadFile, "kernel32.dll", "ReadFile", &SpyReadFile);
     Patch(RealChoosePixelFormat, "gdi32.dll", "ChoosePixelFormat", &SpyChoosePixelFormat);
     Patch(RealSetPixelFormat, "gdi32.dll", "SetPixelFormat", &SpySetPixelFormat);
     Patch(RealSwapBuffers, "gdi32.dll", "SwapBuffers", &SpySwapBuffers);
@@ -273,6 +284,7 @@ void RemovePlatformSpy()
     RestoreImports();
     Spy.onFrame = nullptr;
     Spy.onSwap = nullptr;
+    Spy.beforeReadFile = nullptr;
 }
 
 std::vector<ShownBoxRecord> ShownBoxes;
