@@ -42,8 +42,10 @@ decltype(&SwapBuffers) RealSwapBuffers;
 decltype(&ShowCursor) RealShowCursor;
 decltype(&GetCursorPos) RealGetCursorPos;
 decltype(&SetCursorPos) RealSetCursorPos;
+decltype(&GetClientRect) RealGetClientRect;
 decltype(&ReadFile) RealReadFile;
 void(APIENTRY* RealGlClear)(GLbitfield);
+GLuint(APIENTRY* RealGlGenLists)(GLsizei);
 
 // Real boxes still to answer, the last one answered, and the timer that finds them.
 std::deque<int> RealBoxAnswers;
@@ -224,6 +226,22 @@ BOOL WINAPI SpySetCursorPos(int x, int y)
     return RealSetCursorPos(x, y);
 }
 
+BOOL WINAPI SpyGetClientRect(HWND window, LPRECT rect)
+{
+    if (FailsNow(Spy.failGetClientRect)) {
+        *rect = UnsetClientRect;
+        return FALSE;
+    }
+    return RealGetClientRect(window, rect);
+}
+
+GLuint APIENTRY SpyGlGenLists(GLsizei range)
+{
+    if (FailsNow(Spy.failGenLists))
+        return 0;
+    return RealGlGenLists(range);
+}
+
 BOOL WINAPI SpyReadFile(HANDLE file, LPVOID buffer, DWORD length, LPDWORD got,
                         LPOVERLAPPED overlapped)
 {
@@ -264,6 +282,7 @@ void InstallPlatformSpy()
     Patch(RealShowCursor, "user32.dll", "ShowCursor", &SpyShowCursor);
     Patch(RealGetCursorPos, "user32.dll", "GetCursorPos", &SpyGetCursorPos);
     Patch(RealSetCursorPos, "user32.dll", "SetCursorPos", &SpySetCursorPos);
+    Patch(RealGetClientRect, "user32.dll", "GetClientRect", &SpyGetClientRect);
     Patch(RealReadFile, "kernel32.dll", "ReadFile", &SpyReadFile);
     Patch(RealChoosePixelFormat, "gdi32.dll", "ChoosePixelFormat", &SpyChoosePixelFormat);
     Patch(RealSetPixelFormat, "gdi32.dll", "SetPixelFormat", &SpySetPixelFormat);
@@ -272,6 +291,7 @@ void InstallPlatformSpy()
     Patch(RealWglMakeCurrent, "opengl32.dll", "wglMakeCurrent", &SpyWglMakeCurrent);
     Patch(RealWglDeleteContext, "opengl32.dll", "wglDeleteContext", &SpyWglDeleteContext);
     Patch(RealGlClear, "opengl32.dll", "glClear", &SpyGlClear);
+    Patch(RealGlGenLists, "opengl32.dll", "glGenLists", &SpyGlGenLists);
 }
 
 void RemovePlatformSpy()
