@@ -22,13 +22,12 @@
 #   [-DFILE_SIZE_LIMIT=blocks]  the tool runs with RLIMIT_FSIZE (ulimit -f) set this low, the
 #                               signal ignored, so that a write past it fails
 #   [-DUMASK=octal]             the tool runs with this umask
-#   [-DUNPRIVILEGED=ON]         the tool runs as an ordinary user: as root, as nobody
+#   [-DUNPRIVILEGED=uid]        the tool runs as an ordinary user: as root, as this one
 #   [-DROOT_ONLY=ON]            the case needs root and is skipped otherwise
 #   [-DSIGNAL_AT_FIRST_WRITE=INT|TERM|HUP]   the tool gets this signal at its first write, which
 #                               must be one into its temporary file (strace delivers it)
 #   [-DKILLED_RUN_FIRST=ON]     a run killed (SIGKILL) at its first write comes first and
 #                               leaves its temporary file behind
-set(NobodyId 65534)
 set(TemporaryGlob ".velmora-bmp-*")
 execute_process(COMMAND id -u OUTPUT_VARIABLE userId OUTPUT_STRIP_TRAILING_WHITESPACE)
 if(ROOT_ONLY AND NOT userId STREQUAL "0")
@@ -124,8 +123,8 @@ endif()
 if(NOT prelude STREQUAL "")
   set(command sh -c "${prelude}exec \"$0\" \"$@\"" ${command})
 endif()
-if(UNPRIVILEGED AND userId STREQUAL "0")
-  set(command setpriv --reuid=${NobodyId} --regid=${NobodyId} --clear-groups ${command})
+if(DEFINED UNPRIVILEGED AND userId STREQUAL "0")
+  set(command setpriv --reuid=${UNPRIVILEGED} --regid=${UNPRIVILEGED} --clear-groups ${command})
 endif()
 set(tracer strace -E ASAN_OPTIONS=detect_leaks=0)
 if(DEFINED INPUT_READS_FAIL)

@@ -200,15 +200,16 @@ endforeach()
 
 # A file the user may not write is refused with the system's reason, as cp refuses it (run as
 # an ordinary user); root may write it, as with cp, and its mode and owner are kept.
+set(OtherUser 65534) # nobody
 set(readOnly @OUT@/read_only.ppm)
 velmora_bmp_test(refuses_a_read_only_file -DINPUT=${texture} -DOUTPUT=${readOnly}
-  "-DOUTPUT_OLD_TEXT=an old picture" -DOUTPUT_OLD_MODE=444 -DUNPRIVILEGED=ON -DEXPECT_EXIT=1
+  "-DOUTPUT_OLD_TEXT=an old picture" -DOUTPUT_OLD_MODE=444 -DUNPRIVILEGED=${OtherUser} -DEXPECT_EXIT=1
   "-DEXPECT_STDERR=velmora-bmp: cannot write ${readOnly}: Permission denied")
 set(rootOnly @OUT@/root_read_only.ppm)
 velmora_bmp_test(root_replaces_a_read_only_file -DINPUT=${texture} -DOUTPUT=${rootOnly}
-  "-DOUTPUT_OLD_TEXT=an old picture" -DOUTPUT_OLD_MODE=444 -DOUTPUT_OLD_OWNER=65534
+  "-DOUTPUT_OLD_TEXT=an old picture" -DOUTPUT_OLD_MODE=444 -DOUTPUT_OLD_OWNER=${OtherUser}
   -DROOT_ONLY=ON -DEXPECT_EXIT=0 -DEXPECT_PPM_HEX=${TexturePpm} -DEXPECT_MODE=444
-  -DEXPECT_OWNER=65534 "-DEXPECT_STDOUT=${texture}: 2 x 2, 24-bit|${PowerOfTwo}|wrote ${rootOnly}")
+  -DEXPECT_OWNER=${OtherUser} "-DEXPECT_STDOUT=${texture}: 2 x 2, 24-bit|${PowerOfTwo}|wrote ${rootOnly}")
 
 # A dangling link is written through (its target made) and stays; a loop is refused.
 set(dangling @OUT@/dangling.ppm)
