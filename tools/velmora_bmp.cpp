@@ -190,7 +190,7 @@ static int FollowDanglingLinks(const std::string& path, std::string* target)
         if ((std::size_t)length == sizeof link)
             return ENAMETOOLONG;
         std::string next(link, (std::size_t)length);
-        current = next[0] == '/' ? next : FolderOf(current) + next;
+        current = !next.empty() && next[0] == '/' ? next : FolderOf(current) + next;
     }
     return ELOOP;
 }
