@@ -305,11 +305,15 @@ def unpacked_run(release, work):
         Quit(session)
 
 
+# POSIX spelling: the zone's name, then the hours to add to its clock to get UTC.
+SecondTimeZone = "VELMORA-14"
+
+
 @Case
 def reproducible(release, work):
-    """A second build of the same sources, copied to another folder and built there later,
-    with the build's own toolchain and options, makes a zip byte for byte like the build's:
-    nothing in it depends on the folders or the clock."""
+    """A second build of the same sources, copied to another folder and built there later in
+    another time zone, with the build's own toolchain and options, makes a zip byte for byte
+    like the build's: nothing in it depends on the folders, the clock or the time zone."""
     source = os.path.join(work, "source")
     listed = subprocess.run(["git", "-C", RepoRoot, "ls-files", "-z", "--cached", "--others",
                              "--exclude-standard"], capture_output=True, check=True).stdout
@@ -320,10 +324,11 @@ def reproducible(release, work):
     build = release.build
     toolchain = os.path.relpath(CacheValue(build, "CMAKE_TOOLCHAIN_FILE"), RepoRoot)
     second = os.path.join(work, "build")
-    # The copy has no history: it is given the time of the build's last commit.
+    # The copy has no history: it is given the time of the build's last commit. It is built
+    # in a time zone 14 hours ahead of UTC, where no build machine's clock reads the same.
     epoch = subprocess.run(["git", "-C", RepoRoot, "log", "-1", "--format=%ct"],
                            capture_output=True, check=True, text=True).stdout.strip()
-    environment = dict(os.environ, SOURCE_DATE_EPOCH=epoch)
+    environment = dict(os.environ, SOURCE_DATE_EPOCH=epoch, TZ=SecondTimeZone)
     steps = (
         ["cmake", "-S", source, "-B", second, "-G", CacheValue(build, "CMAKE_GENERATOR"),
          "--toolchain", os.path.join(source, toolchain),
