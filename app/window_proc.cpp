@@ -5,8 +5,6 @@
 #include "motion/key_state.h"
 #include "render/render_state.h"
 
-uint8_t KeyStateTable[KeyStateTableSize] = {};
-
 // The slots are the platform's virtual-key codes.
 static_assert(KeySlotLeftButton == VK_LBUTTON && KeySlotRightButton == VK_RBUTTON, "mouse slots");
 static_assert(KeySlotEscape == VK_ESCAPE && KeySlotSwitchMode == VK_F1, "frame loop slots");

@@ -206,7 +206,11 @@ TEST_F(CameraTest, OnlyAMovedCursorIsPutBack)
 
         UpdateCamera();
         if (row.moved) {
-            ASSERT_FALSE(Spy.cursorPlaces.empty());
+            // Placed where it was read first, which brings Wine's record of the cursor up to
+            // date, so that the put-back at the centre is never skipped as a move to nowhere.
+            ASSERT_EQ(Spy.cursorPlaces.size(), 2u);
+            EXPECT_EQ(Spy.cursorPlaces[0].x, row.cursorX);
+            EXPECT_EQ(Spy.cursorPlaces[0].y, row.cursorY);
             EXPECT_EQ(Spy.cursorPlaces.back().x, CursorCentreX);
             EXPECT_EQ(Spy.cursorPlaces.back().y, CursorCentreY);
         } else {
