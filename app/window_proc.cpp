@@ -18,6 +18,7 @@ unsigned char WindowActive = 1;
 void ResetInputState()
 {
     std::memset(KeyStateTable, 0, sizeof KeyStateTable);
+    std::memset(KeyPressLatch, 0, sizeof KeyPressLatch);
     WindowActive = 1;
 }
 
@@ -26,6 +27,13 @@ static void SetKeySlot(WPARAM key, uint8_t down)
     // A virtual-key code is below 256; anything else has no slot.
     if (key < sizeof KeyStateTable)
         KeyStateTable[key] = down;
+}
+
+// Every key-down counts, auto-repeat included: each one is a press to act on.
+static void LatchKeyPress(WPARAM key)
+{
+    if (key < sizeof KeyPressLatch && LatchesPress(static_cast<int>(key)))
+        KeyPressLatch[key] = 1;
 }
 
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -44,6 +52,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         return 0;
     case WM_KEYDOWN:
         SetKeySlot(wParam, 1);
+        LatchKeyPress(wParam);
         return 0;
     case WM_KEYUP:
         SetKeySlot(wParam, 0);

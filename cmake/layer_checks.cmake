@@ -43,7 +43,7 @@ if(WIN32)
     SOURCES ${VelmoraLinkCheckMain})
   set_target_properties(velmora_motion_reaching_up_check PROPERTIES EXCLUDE_FROM_ALL ON)
   add_test(NAME layers.motion_reaching_up_fails_to_link
-    COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR}
+    COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DCONFIG=$<CONFIG>
             -DTARGET=velmora_motion_reaching_up_check "-DNAMES=SpinAngles;WindowActive"
             -P ${PROJECT_SOURCE_DIR}/tests/layers/expect_link_failure.cmake)
   # It runs the build tool in this build tree, as the package test does: one at a time.

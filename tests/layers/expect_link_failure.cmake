@@ -1,7 +1,7 @@
-# Builds TARGET in BUILD_DIR and passes only when the build fails at the link, on every name
+# Builds TARGET of configuration CONFIG in BUILD_DIR and passes only when the build fails at the link, on every name
 # of NAMES: each must be reported missing (undefined or unresolved) by the linker.
 execute_process(
-  COMMAND ${CMAKE_COMMAND} --build ${BUILD_DIR} --target ${TARGET}
+  COMMAND ${CMAKE_COMMAND} --build ${BUILD_DIR} --target ${TARGET} --config ${CONFIG}
   RESULT_VARIABLE result
   OUTPUT_VARIABLE output
   ERROR_VARIABLE output)
