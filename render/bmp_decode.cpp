@@ -3,6 +3,7 @@
 #include "render/bmp_decode_format.h"
 #include "render/bmp_decode_layout.h"
 #include "render/bmp_decode_rows.h"
+#include "render/bmp_decode_vector.h"
 
 #include <cassert>
 #include <cstdlib>
@@ -45,7 +46,9 @@ DibStatus DecodeDibImage(const unsigned char* data, std::size_t size, ImageRecor
     }
 
     // Bottom row first, whichever way the file stores its rows.
-    RowConverter convert = RowConverterFor(layout.bitCount);
+    // 24-bit rows, the common case, take the fastest row this processor runs.
+    RowConverter convert = layout.bitCount == Row24Bits ? Row24ConverterForThisCpu()
+                                                        : RowConverterFor(layout.bitCount);
     unsigned outside = 0;
     for (int32_t row = 0; row < layout.height; ++row) {
         int32_t fileRow = layout.topDown ? layout.height - 1 - row : row;

@@ -84,6 +84,18 @@ velmora_wine_test(render_tests PREFIX render.
     render/textures_wine_test.cpp)
 velmora_wine_test(font_tests SOURCES render/font_wine_test.cpp)
 
+# The BMP decoder's native tests built by the Windows compiler: the 32-bit program's vector rows
+# are compiled for SSE2 and SSSE3 function by function, and run here.
+velmora_wine_program(bmp_decode_wine_tests
+  SOURCES render/bmp_decode_test.cpp render/bmp_decode_vector_test.cpp support/bmp_builder.cpp
+  LIBRARIES velmora_bmp_decode gtest_main)
+target_include_directories(bmp_decode_wine_tests PRIVATE ${PROJECT_SOURCE_DIR})
+gtest_discover_tests(bmp_decode_wine_tests
+  TEST_PREFIX decode.
+  DISCOVERY_MODE PRE_TEST
+  DISCOVERY_TIMEOUT 60
+  PROPERTIES FIXTURES_REQUIRED wine_session)
+
 # A full-screen opening succeeds under Wine only on a screen of exactly 800x600x16, so
 # these run on an X server of their own.
 velmora_wine_program(fullscreen_tests WINMAIN
