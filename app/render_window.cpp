@@ -165,19 +165,21 @@ int OpenRenderWindow(const char* title, int width, int height, int bits, unsigne
     SetForegroundWindow(MainWindow);
     SetFocus(MainWindow);
 
-    // In a window the projection follows the client size the platform really gave.
-    if (Fullscreen) {
-        ResizeViewport(width, height);
-    } else {
-        RECT client;
-        GetClientRect(MainWindow, &client);
-        ResizeViewport(client.right, client.bottom);
+    // In a window the projection follows the client size the platform really gave; when it
+    // cannot say, the rectangle is left unset and the asked-for size stands in.
+    int viewWidth = width;
+    int viewHeight = height;
+    RECT client;
+    if (!Fullscreen && GetClientRect(MainWindow, &client)) {
+        viewWidth = client.right;
+        viewHeight = client.bottom;
     }
+    ResizeViewport(viewWidth, viewHeight);
 
-    if (!InitRenderState())
+    // Glyph lists that could not be made fail the scene's preparation like a texture does.
+    if (!InitRenderState() || !BuildFontLists())
         return FailOpening("Chyba pri inicializ\xE1"
                            "cii.");
-    BuildFontLists();
     FrameTimerInit(&FrameTimer);
 
     // The camera measures the mouse as offsets from this point.

@@ -38,12 +38,14 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
         // The loop never waits: with the queue empty it draws and shows the next frame.
         if (WindowActive)
             RenderFrame();
-        if (KeyStateTable[KeySlotEscape])
+        // A press counts even when its key-up was handled before this pass.
+        if (TakeKeyPress(KeySlotEscape))
             ending = true; // the frame of this pass is never shown
         else
             SwapBuffers(DeviceContext);
 
-        if (KeyStateTable[KeySlotSwitchMode]) {
+        if (TakeKeyPress(KeySlotSwitchMode)) {
+            // Cleared before the switch: a held F1 switches again only on a further key-down.
             KeyStateTable[KeySlotSwitchMode] = 0;
             CloseRenderWindow();
             Fullscreen = Fullscreen ? 0 : 1;

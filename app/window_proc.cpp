@@ -5,8 +5,6 @@
 #include "motion/key_state.h"
 #include "render/render_state.h"
 
-uint8_t KeyStateTable[KeyStateTableSize] = {};
-
 // The slots are the platform's virtual-key codes.
 static_assert(KeySlotLeftButton == VK_LBUTTON && KeySlotRightButton == VK_RBUTTON, "mouse slots");
 static_assert(KeySlotEscape == VK_ESCAPE && KeySlotSwitchMode == VK_F1, "frame loop slots");
@@ -20,6 +18,7 @@ unsigned char WindowActive = 1;
 void ResetInputState()
 {
     std::memset(KeyStateTable, 0, sizeof KeyStateTable);
+    std::memset(KeyPressLatch, 0, sizeof KeyPressLatch);
     WindowActive = 1;
 }
 
@@ -28,6 +27,13 @@ static void SetKeySlot(WPARAM key, uint8_t down)
     // A virtual-key code is below 256; anything else has no slot.
     if (key < sizeof KeyStateTable)
         KeyStateTable[key] = down;
+}
+
+// Every key-down counts, auto-repeat included: each one is a press to act on.
+static void LatchKeyPress(WPARAM key)
+{
+    if (key < sizeof KeyPressLatch && LatchesPress(static_cast<int>(key)))
+        KeyPressLatch[key] = 1;
 }
 
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -46,6 +52,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         return 0;
     case WM_KEYDOWN:
         SetKeySlot(wParam, 1);
+        LatchKeyPress(wParam);
         return 0;
     case WM_KEYUP:
         SetKeySlot(wParam, 0);

@@ -7,7 +7,8 @@
 // 1 while the window is not minimised; frames are drawn only then.
 extern unsigned char WindowActive;
 
-// Puts KeyStateTable and WindowActive back to their start values: no key down, not minimised.
+// Puts KeyStateTable, KeyPressLatch and WindowActive back to their start values: no key down,
+// no press waiting, not minimised.
 void ResetInputState();
 
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -36,6 +36,9 @@ void UpdateCamera()
         SetCursorPos(CursorCentreX, CursorCentreY);
     }
 
+    // A press of R whose key-up came before this frame resets as a held R does.
+    if (TakeKeyPress(KeySlotReset))
+        KeyStateTable[KeySlotReset] = 1;
     CameraState = MoveCamera(CameraState, KeyStateTable, CursorPoint.x - CursorCentreX,
                              CursorPoint.y - CursorCentreY, FrameRate);
     KeyStateTable[KeySlotReset] = 0; // one reset per key-down message

@@ -8,7 +8,3 @@ constexpr int WindowBits = 16;
 // The screen point the camera measures the mouse from; the cursor is put back there.
 constexpr int CursorCentreX = 400;
 constexpr int CursorCentreY = 300;
-
-// The text overlay's own space, mapped onto the whole client area whatever its size.
-constexpr int OverlayWidth = 800;
-constexpr int OverlayHeight = 600;

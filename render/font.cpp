@@ -7,7 +7,6 @@
 
 #include "motion/frame_rate.h"
 #include "motion/key_state.h"
-#include "motion/screen_geometry.h"
 #include "render/textures.h"
 
 uint32_t FontListBase = 0;
@@ -50,9 +49,13 @@ static const HelpLine HelpKeys[] = {
 };
 constexpr float CreditColour[3] = {0.9f, 0.9f, 1.0f};
 
-void BuildFontLists()
+int BuildFontLists()
 {
+    // Name 0 is OpenGL's answer when it has no range of free names (or no context): lists
+    // compiled from there would land on names nobody reserved.
     FontListBase = glGenLists(FontCellCount);
+    if (FontListBase == 0)
+        return 0;
     glBindTexture(GL_TEXTURE_2D, TextureTable[FontTextureSlot]);
     for (int cell = 0; cell < FontCellCount; ++cell) {
         // Texture row 0 is the picture's bottom row, so t counts down from the top.
@@ -72,6 +75,7 @@ void BuildFontLists()
         glTranslatef(static_cast<float>(GlyphAdvance), 0.0f, 0.0f); // the pen advance
         glEndList();
     }
+    return 1;
 }
 
 void DeleteFontLists()

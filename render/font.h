@@ -12,11 +12,17 @@ extern char FrameRateText[FrameRateTextSize];
 
 constexpr int FontCellCount = 256;
 
+// The text overlay's own space, mapped onto the whole client area whatever its size.
+constexpr int OverlayWidth = 800;
+constexpr int OverlayHeight = 600;
+
 // Puts FontListBase and FrameRateText back to their start values.
 void ResetFontState();
 
 // Compiles the 256 glyph lists for the current context (the font texture must exist).
-void BuildFontLists();
+// Returns 0, with FontListBase 0 and no list compiled, when OpenGL gives no 256 names; it
+// shows nothing, the opening reports the failure.
+int BuildFontLists();
 void DeleteFontLists();
 
 // Draws text at a character-grid position in glyph set 0 or 1 (above 1 counts as 1).

@@ -10,10 +10,10 @@ constexpr double FieldOfViewDegrees = 45.0;
 constexpr float NearPlane = 0.1f; // passed to the projection as this float, widened
 constexpr double FarPlane = 100.0;
 
-const float LightModelAmbient[4] = {0.0f, 0.0f, 0.0f, 1.0f}; // no ambient light at all
-const float LightDiffuse[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-const float LightPosition[4] = {0.0f, 0.0f, 1.0f, 0.0f}; // a direction, from the viewer
-const float MaterialAmbientDiffuse[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+static const float LightModelAmbient[4] = {0.0f, 0.0f, 0.0f, 1.0f}; // no ambient light at all
+static const float LightDiffuse[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+static const float LightPosition[4] = {0.0f, 0.0f, 1.0f, 0.0f}; // a direction, from the viewer
+static const float MaterialAmbientDiffuse[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 
 void ResizeViewport(int width, int height)
 {

@@ -7,8 +7,3 @@ void ResizeViewport(int width, int height);
 // Loads the textures and sets the fixed-function state every frame relies on.
 // Returns 0 (with nothing set) when a texture failed to load.
 int InitRenderState();
-
-extern const float LightModelAmbient[4];
-extern const float LightDiffuse[4];
-extern const float LightPosition[4];
-extern const float MaterialAmbientDiffuse[4];

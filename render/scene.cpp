@@ -12,7 +12,6 @@
 #include "render/textures.h"
 
 float SpinAngles[3] = {};
-float FrameRate = 0.0f;
 
 void ResetSceneState()
 {

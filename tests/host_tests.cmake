@@ -19,19 +19,22 @@ endif()
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
+# A test program of one layer's core, linked to that core alone.
 function(velmora_host_test name)
-  add_executable(${name} ${ARGN})
-  target_link_libraries(${name} PRIVATE velmora_core GTest::gtest_main)
+  cmake_parse_arguments(TEST "" "CORE" "SOURCES" ${ARGN})
+  add_executable(${name} ${TEST_SOURCES})
+  target_link_libraries(${name} PRIVATE ${TEST_CORE} GTest::gtest_main)
   velmora_target_options(${name})
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 30)
 endfunction()
 
-velmora_host_test(motion_tests
+velmora_host_test(motion_tests CORE velmora_motion_core SOURCES
   motion/camera_math_test.cpp
   motion/fake_timer_clock.cpp
   motion/frame_timer_test.cpp
 )
-velmora_host_test(bmp_decode_tests render/bmp_decode_test.cpp render/bmp_decode_vector_test.cpp)
+velmora_host_test(bmp_decode_tests CORE velmora_bmp_decode SOURCES
+  render/bmp_decode_test.cpp render/bmp_decode_vector_test.cpp)
 target_link_libraries(bmp_decode_tests PRIVATE velmora_bmp_builder)
 
 # The same decoder tests on the rows that processors without SSSE3, or without SSE2, take.
@@ -46,7 +49,7 @@ foreach(rows IN ITEMS SSSE3 SSE2)
   velmora_target_options(${name})
   gtest_discover_tests(${name} TEST_PREFIX no_${suffix}. DISCOVERY_TIMEOUT 30)
 endforeach()
-velmora_host_test(render_core_tests
+velmora_host_test(render_core_tests CORE velmora_render_core SOURCES
   render/cube_geometry_test.cpp
   render/number_text_test.cpp
 )

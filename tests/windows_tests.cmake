@@ -20,8 +20,9 @@ add_library(velmora_test_support STATIC
   support/gl_fixture.cpp
   support/shell_fixture.cpp
   support/bmp_builder.cpp
+  support/window_messages.cpp
 )
-target_link_libraries(velmora_test_support PUBLIC velmora_shell gtest)
+target_link_libraries(velmora_test_support PUBLIC velmora_app gtest)
 velmora_target_options(velmora_test_support)
 
 # Every Wine test shares one session (X server, wineserver); the last test ends it.

@@ -28,6 +28,7 @@ class ProgramStateTest : public ShellTest
 TEST_F(ProgramStateTest, ResetPutsEveryProgramWideVariableBackToItsStartValue)
 {
     std::memset(KeyStateTable, 1, sizeof KeyStateTable);
+    std::memset(KeyPressLatch, 1, sizeof KeyPressLatch);
     WindowActive = 0;
     Fullscreen = 0;
     PixelFormatTemplate.cColorBits = 24;
@@ -45,8 +46,10 @@ TEST_F(ProgramStateTest, ResetPutsEveryProgramWideVariableBackToItsStartValue)
 
     ResetProgramState();
 
-    for (int slot = 0; slot < KeyStateTableSize; ++slot)
+    for (int slot = 0; slot < KeyStateTableSize; ++slot) {
         ASSERT_EQ(KeyStateTable[slot], 0) << "slot " << slot;
+        ASSERT_EQ(KeyPressLatch[slot], 0) << "slot " << slot;
+    }
     EXPECT_EQ(WindowActive, 1);
     EXPECT_EQ(Fullscreen, 1);
     EXPECT_EQ(PixelFormatTemplate.nSize, 40);

@@ -14,6 +14,7 @@
 #include "app/window_proc.h"
 #include "render/textures.h"
 #include "motion/screen_geometry.h"
+#include "tests/support/gl_fixture.h"
 #include "tests/support/import_patch.h"
 #include "tests/support/platform_spy.h"
 #include "tests/support/shell_fixture.h"
@@ -99,6 +100,12 @@ TEST_F(RenderWindowTest, FailuresAfterTheWindowReleaseEverythingBeforeTheirBox)
          // Wine refuses to release the current context when none is current: the teardown
          // reports that step and goes on.
          {"DC a RC chyba."}},
+        // No names for the glyph lists: the scene could not be prepared.
+        {"glyph lists",
+         &PlatformSpyState::failGenLists,
+         "Chyba pri inicializ\xE1"
+         "cii.",
+         {"wglMakeCurrent(null)", "wglDeleteContext", "ReleaseDC", "DestroyWindow"}},
     };
     const char* releases[] = {"wglMakeCurrent(null)", "wglDeleteContext", "ReleaseDC",
                               "DestroyWindow"};
@@ -113,6 +120,7 @@ TEST_F(RenderWindowTest, FailuresAfterTheWindowReleaseEverythingBeforeTheirBox)
 
         Spy.*failure.fail = 1;
         EXPECT_EQ(OpenRenderWindow(WindowTitle, WindowWidth, WindowHeight, WindowBits, 1), 0);
+        EXPECT_EQ(Spy.*failure.fail, 0) << "the opening never made the call";
 
         std::vector<std::string> texts = failure.teardownBoxes;
         texts.push_back(failure.text);
@@ -362,6 +370,40 @@ TEST_F(RenderWindowTest, WindowedOpeningMakesAFramedWindowAtTheOrigin)
     GetCursorPos(&cursor);
     EXPECT_EQ(cursor.x, CursorCentreX);
     EXPECT_EQ(cursor.y, CursorCentreY);
+}
+
+// A client size the platform cannot report leaves the rectangle unset: the projection is the
+// one of the asked-for size, whichever mode. Full screen never asks.
+TEST_F(RenderWindowTest, UnreadableClientSizeTakesTheAskedForSize)
+{
+    struct Row
+    {
+        const char* name;
+        unsigned char fullscreen;
+        int clientReads; // how many reads the opening makes
+    };
+    const Row rows[] = {{"windowed", 0, 1}, {"full screen", 1, 0}};
+    constexpr int AskedWidth = 640;
+    constexpr int AskedHeight = 480;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        StartRow();
+        Spy.failGetClientRect = 1;
+        ASSERT_EQ(
+            OpenRenderWindow(WindowTitle, AskedWidth, AskedHeight, WindowBits, row.fullscreen), 1);
+        EXPECT_EQ(Spy.failGetClientRect, 1 - row.clientReads);
+        EXPECT_TRUE(Spy.boxes.empty());
+
+        GLint viewport[4] = {};
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        EXPECT_EQ(viewport[0], 0);
+        EXPECT_EQ(viewport[1], 0);
+        EXPECT_EQ(viewport[2], AskedWidth);
+        EXPECT_EQ(viewport[3], AskedHeight);
+        Matrix4 expected = PerspectiveMatrix(ExpectedFieldOfView, double(AskedWidth) / AskedHeight,
+                                             NearPlaneAsPassed, ExpectedFarPlane);
+        EXPECT_TRUE(MatricesNear(ReadMatrix(GL_PROJECTION_MATRIX), expected, 1e-6));
+    }
 }
 
 TEST_F(RenderWindowTest, ClassRecordHasThePlatformsSizeAndTheProgramsProcedure)

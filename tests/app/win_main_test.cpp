@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "motion/key_state.h"
 #include "tests/support/platform_spy.h"
 #include "tests/support/shell_fixture.h"
+#include "tests/support/window_messages.h"
 
 namespace {
 
@@ -22,8 +24,10 @@ constexpr int KeyW = 'W'; // virtual-key codes of letters are their capitals
 const char StartQuestion[] = "Would You Like To Run In Fullscreen Mode?";
 const char StartCaption[] = "Start FullScreen?";
 constexpr DWORD Clipping = WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
-// A loop that should have ended long before: end it with Esc and fail.
+// A loop that should have ended long before: past this many frames and this long, it is
+// ended with Esc and fails. The time lets real input arrive however fast frames are drawn.
 constexpr int LoopCap = 300;
+constexpr DWORD LoopGuardMilliseconds = 20000;
 
 int RunWinMain()
 {
@@ -36,7 +40,8 @@ DWORD WindowStyle()
     return static_cast<DWORD>(GetWindowLongPtrA(MainWindow, GWL_STYLE));
 }
 
-// Every test's frame loop is guarded: one that runs past LoopCap frames or swaps is ended.
+// Every test's frame loop is guarded: one that runs past LoopCap frames or swaps and past
+// LoopGuardMilliseconds is ended.
 class WinMainTest : public ShellTest
 {
 protected:
@@ -56,31 +61,40 @@ protected:
     static void OnFrame(std::function<void(int)> step)
     {
         Spy.onFrame = [step](int frame) {
-            if (frame > LoopCap) {
-                ADD_FAILURE() << "the frame loop did not end";
-                KeyStateTable[KeySlotEscape] = 1;
-                return;
-            }
-            step(frame);
+            if (!EndedByGuard(frame))
+                step(frame);
         };
     }
     static void OnSwap(std::function<void(int)> step)
     {
         Spy.onSwap = [step](int swap) {
-            if (swap > LoopCap) {
-                ADD_FAILURE() << "the frame loop did not end";
-                KeyStateTable[KeySlotEscape] = 1;
-                return;
-            }
-            step(swap);
+            if (!EndedByGuard(swap))
+                step(swap);
         };
     }
     static void GuardLoop()
     {
+        GuardStart = GetTickCount();
+        GuardFired = false;
         OnFrame([](int) {});
         OnSwap([](int) {});
     }
+    static bool EndedByGuard(int count)
+    {
+        if (count <= LoopCap || GetTickCount() - GuardStart < LoopGuardMilliseconds)
+            return false;
+        if (!GuardFired)
+            ADD_FAILURE() << "the frame loop did not end";
+        GuardFired = true;
+        KeyStateTable[KeySlotEscape] = 1;
+        return true;
+    }
+
+    static DWORD GuardStart;
+    static bool GuardFired;
 };
+DWORD WinMainTest::GuardStart = 0;
+bool WinMainTest::GuardFired = false;
 
 // The calls that end a frame loop after a windowed opening.
 const std::vector<std::string> WindowedTeardown = {
@@ -170,6 +184,37 @@ TEST_F(WinMainTest, EscDrawsItsFrameButNeverShowsIt)
     EXPECT_TRUE(EndsWith(Spy.calls, WindowedTeardown));
     EXPECT_EQ(Spy.Count("DestroyWindow"), 1);
     EXPECT_EQ(MainWindow, nullptr);
+}
+
+// Key messages posted while a frame is drawn are all handled before the next one: a tap's
+// key-down and key-up both come before the loop looks at the keys again.
+TEST_F(WinMainTest, EscPressedBetweenFramesEndsAfterTheNextFrame)
+{
+    struct Row
+    {
+        const char* how;
+        std::vector<KeyMessage> messages;
+    };
+    const Row rows[] = {
+        {"tapped", {KeyPress, KeyRelease}},
+        {"held", {KeyPress}},
+        {"held with auto-repeat, then let go", {KeyPress, KeyRepeat, KeyRepeat, KeyRelease}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.how);
+        StartRow();
+        Spy.boxAnswers = {IDNO};
+        OnFrame([&](int frame) {
+            if (frame == 2)
+                PostKeyMessages(KeySlotEscape, row.messages);
+        });
+        EXPECT_EQ(RunWinMain(), 0);
+
+        EXPECT_EQ(Spy.framesDrawn, 3);
+        EXPECT_EQ(Spy.swaps, 2);
+        EXPECT_TRUE(EndsWith(Spy.calls, WindowedTeardown));
+        EXPECT_EQ(Spy.Count("DestroyWindow"), 1);
+    }
 }
 
 TEST_F(WinMainTest, QuitMessageEndsTheLoopWithItsCode)
@@ -272,7 +317,7 @@ TEST_F(WinMainTest, ClickOnTheCloseBoxEndsTheProgram)
               0); // a click on the frame is not a button in the table
     EXPECT_TRUE(EndsWith(Spy.calls, WindowedTeardown));
     EXPECT_EQ(Spy.Count("DestroyWindow"), 1);
-    EXPECT_LT(Spy.framesDrawn, LoopCap);
+    EXPECT_FALSE(GuardFired);
 }
 
 TEST_F(WinMainTest, MinimisedWindowSwapsWithoutDrawing)
@@ -376,6 +421,56 @@ TEST_F(WinMainTest, F1ReopensInTheOtherModeCarryingTheKeys)
                                                     "CreateWindowExA", "DestroyWindow",
                                                     "CreateWindowExA", "DestroyWindow"};
     EXPECT_EQ(order, expectedOrder);
+}
+
+// One switch per key-down message that a pass finds, in the frame after it, whether the key
+// is still held then or not. Messages are posted while a frame is drawn, to the window of that
+// frame, and never in a frame whose pass will switch (they would go to a window that is gone).
+TEST_F(WinMainTest, EachF1KeyDownBetweenFramesSwitchesOnce)
+{
+    struct Row
+    {
+        const char* how;
+        std::map<int, std::vector<KeyMessage>> postedAtFrame;
+        std::vector<int> firstFramesInANewWindow;
+    };
+    const Row rows[] = {
+        {"tapped", {{2, {KeyPress, KeyRelease}}}, {4}},
+        {"held over frames", {{2, {KeyPress}}, {6, {KeyRelease}}}, {4}},
+        {"auto-repeat while held", {{2, {KeyPress}}, {4, {KeyRepeat}}, {6, {KeyRelease}}}, {4, 6}},
+        {"two key-downs in one pass", {{2, {KeyPress, KeyRepeat, KeyRelease}}}, {4}},
+        {"tapped twice, a frame apart",
+         {{2, {KeyPress, KeyRelease}}, {5, {KeyPress, KeyRelease}}},
+         {4, 7}},
+    };
+    constexpr int LastFrame = 8;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.how);
+        StartRow();
+        Spy.boxAnswers = {IDNO};
+        std::vector<int> openings; // windows created by the time of each frame
+        OnFrame([&](int frame) {
+            openings.push_back(Spy.Count("CreateWindowExA"));
+            auto posted = row.postedAtFrame.find(frame);
+            if (posted != row.postedAtFrame.end())
+                PostKeyMessages(KeySlotSwitchMode, posted->second);
+            if (frame == LastFrame)
+                KeyStateTable[KeySlotEscape] = 1;
+        });
+        EXPECT_EQ(RunWinMain(), 0);
+
+        ASSERT_EQ(openings.size(), size_t(LastFrame));
+        std::vector<int> switchedAt;
+        for (int frame = 2; frame <= LastFrame; ++frame) {
+            int opened = openings[frame - 1] - openings[frame - 2];
+            EXPECT_LE(opened, 1) << "frame " << frame;
+            if (opened)
+                switchedAt.push_back(frame);
+        }
+        EXPECT_EQ(switchedAt, row.firstFramesInANewWindow);
+        EXPECT_EQ(Spy.Count("DestroyWindow"), 1 + static_cast<int>(switchedAt.size()));
+        EXPECT_EQ(KeyStateTable[KeySlotSwitchMode], 0);
+    }
 }
 
 TEST_F(WinMainTest, EscAndF1InOnePassSwitchThenEnd)

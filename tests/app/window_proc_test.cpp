@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include "tests/support/import_patch.h"
 #include "tests/support/platform_spy.h"
 #include "tests/support/shell_fixture.h"
+#include "tests/support/window_messages.h"
 
 namespace {
 
@@ -30,34 +32,7 @@ protected:
     void SetUp() override
     {
         GlWindowTest::SetUp();
-        PumpMessages();
-    }
-
-    // Dispatches what is waiting, as the frame loop does; returns the quit code if a quit
-    // message came, else -1.
-    static long long PumpMessages()
-    {
-        long long quitCode = -1;
-        MSG message;
-        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-            if (message.message == WM_QUIT) {
-                quitCode = static_cast<long long>(message.wParam);
-                continue;
-            }
-            TranslateMessage(&message);
-            DispatchMessageA(&message);
-        }
-        return quitCode;
-    }
-
-    // Real input goes through Wine's input queue; give it a moment to arrive.
-    static void PumpUntil(bool (*done)())
-    {
-        for (int attempt = 0; attempt < 50 && !done(); ++attempt) {
-            PumpMessages();
-            if (!done())
-                Sleep(5);
-        }
+        DispatchWaitingMessages();
     }
 };
 
@@ -122,12 +97,15 @@ TEST_F(WindowProcTest, KeyCodesOf256AndAboveAreIgnored)
 
     KeyStateTable[KeyA] = 1; // an up message for the table size + 'A' must not clear it
     std::vector<uint8_t> table = TableCopy();
+    std::vector<uint8_t> latch(KeyPressLatch, KeyPressLatch + KeyStateTableSize);
     std::vector<unsigned char> beyond = snapshotAfter();
     unsigned char active = WindowActive;
 
     // Checked after each message: a key-up of the same code would hide a stray key-down write.
     auto expectUntouched = [&](const char* message, WPARAM code) {
         EXPECT_EQ(TableCopy(), table) << message << " " << code;
+        EXPECT_TRUE(std::equal(latch.begin(), latch.end(), KeyPressLatch))
+            << "a press was kept for the " << message << " " << code;
         EXPECT_EQ(WindowActive, active) << message << " " << code;
         EXPECT_TRUE(snapshotAfter() == beyond)
             << "memory after the key table changed at the " << message << " " << code;
@@ -140,6 +118,38 @@ TEST_F(WindowProcTest, KeyCodesOf256AndAboveAreIgnored)
         EXPECT_EQ(MainWindowProc(MainWindow, WM_KEYUP, code, 0xC0000001), 0) << code;
         expectUntouched("key-up", code);
     }
+}
+
+// Esc, F1 and R act once per press: each key-down of theirs is kept until it is taken, also
+// after its key-up. Every other slot only follows its key, as the mouse slots follow theirs.
+TEST_F(WindowProcTest, OnlyPressesOfEscF1AndRAreKeptUntilTaken)
+{
+    const int kept[] = {KeySlotEscape, KeySlotSwitchMode, KeySlotReset};
+    for (int slot = 0; slot < KeyStateTableSize; ++slot) {
+        SCOPED_TRACE(slot);
+        bool keeps = std::find(std::begin(kept), std::end(kept), slot) != std::end(kept);
+        MainWindowProc(MainWindow, WM_KEYUP, WPARAM(slot), KeyRelease.bits);
+        EXPECT_FALSE(TakeKeyPress(slot)) << "a key-up alone is no press";
+
+        MainWindowProc(MainWindow, WM_KEYDOWN, WPARAM(slot), KeyPress.bits);
+        MainWindowProc(MainWindow, WM_KEYUP, WPARAM(slot), KeyRelease.bits);
+        EXPECT_EQ(KeyStateTable[slot], 0);
+        EXPECT_EQ(KeyPressLatch[slot], keeps ? 1 : 0);
+        EXPECT_EQ(TakeKeyPress(slot), keeps);
+        EXPECT_FALSE(TakeKeyPress(slot)) << "a press is taken once";
+
+        // A held key counts while it is held, taken or not, and its slot stays set.
+        MainWindowProc(MainWindow, WM_KEYDOWN, WPARAM(slot), KeyPress.bits);
+        EXPECT_TRUE(TakeKeyPress(slot));
+        EXPECT_TRUE(TakeKeyPress(slot));
+        EXPECT_EQ(KeyStateTable[slot], 1);
+        MainWindowProc(MainWindow, WM_KEYUP, WPARAM(slot), KeyRelease.bits);
+        EXPECT_FALSE(TakeKeyPress(slot));
+    }
+    for (UINT message : {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_RBUTTONDOWN, WM_RBUTTONUP})
+        MainWindowProc(MainWindow, message, 0, 0);
+    for (int slot : {KeySlotLeftButton, KeySlotRightButton})
+        EXPECT_EQ(KeyPressLatch[slot], 0);
 }
 
 TEST_F(WindowProcTest, MouseButtonsUseSlotsOneAndTwo)
@@ -166,62 +176,77 @@ TEST_F(WindowProcTest, MouseButtonsUseSlotsOneAndTwo)
 TEST_F(WindowProcTest, RealKeysAndClicksReachTheTable)
 {
     SendKey('W', false);
-    PumpUntil([] { return KeyStateTable[KeyW] == 1; });
+    DispatchUntil([] { return KeyStateTable[KeyW] == 1; });
     EXPECT_EQ(KeyStateTable[KeyW], 1);
     SendKey('W', true);
-    PumpUntil([] { return KeyStateTable[KeyW] == 0; });
+    DispatchUntil([] { return KeyStateTable[KeyW] == 0; });
     EXPECT_EQ(KeyStateTable[KeyW], 0);
 
     // A quick second click arrives as a plain button-down (the class has no double clicks).
     SetCursorPos(200, 200);
     SendMouseButton(MOUSEEVENTF_LEFTDOWN);
-    PumpUntil([] { return KeyStateTable[KeySlotLeftButton] == 1; });
+    DispatchUntil([] { return KeyStateTable[KeySlotLeftButton] == 1; });
     EXPECT_EQ(KeyStateTable[KeySlotLeftButton], 1);
     EXPECT_EQ(GetCapture(), nullptr); // no capture is taken
     SendMouseButton(MOUSEEVENTF_LEFTUP);
-    PumpUntil([] { return KeyStateTable[KeySlotLeftButton] == 0; });
+    DispatchUntil([] { return KeyStateTable[KeySlotLeftButton] == 0; });
     EXPECT_EQ(KeyStateTable[KeySlotLeftButton], 0);
     SendMouseButton(MOUSEEVENTF_LEFTDOWN);
-    PumpUntil([] { return KeyStateTable[KeySlotLeftButton] == 1; });
+    DispatchUntil([] { return KeyStateTable[KeySlotLeftButton] == 1; });
     EXPECT_EQ(KeyStateTable[KeySlotLeftButton], 1);
     SendMouseButton(MOUSEEVENTF_LEFTUP);
 
     SendMouseButton(MOUSEEVENTF_RIGHTDOWN);
-    PumpUntil([] { return KeyStateTable[KeySlotRightButton] == 1; });
+    DispatchUntil([] { return KeyStateTable[KeySlotRightButton] == 1; });
     EXPECT_EQ(KeyStateTable[KeySlotRightButton], 1);
     SendMouseButton(MOUSEEVENTF_RIGHTUP);
-    PumpUntil([] { return KeyStateTable[KeySlotRightButton] == 0; });
+    DispatchUntil([] { return KeyStateTable[KeySlotRightButton] == 0; });
     EXPECT_EQ(KeyStateTable[KeySlotRightButton], 0);
     EXPECT_EQ(KeyStateTable[KeySlotLeftButton], 0);
+}
+
+// A window of the test's own that has the keyboard for a while and records the key-ups it gets.
+std::vector<WPARAM> OtherWindowKeyUps;
+WNDPROC OtherWindowProc = nullptr;
+
+LRESULT CALLBACK RecordingOtherWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_KEYUP)
+        OtherWindowKeyUps.push_back(wParam);
+    return CallWindowProcA(OtherWindowProc, window, message, wParam, lParam);
 }
 
 TEST_F(WindowProcTest, KeyReleasedElsewhereStaysSet)
 {
     SendKey(VK_UP, false);
-    PumpUntil([] { return KeyStateTable[KeySlotUp] == 1; });
+    DispatchUntil([] { return KeyStateTable[KeySlotUp] == 1; });
     ASSERT_EQ(KeyStateTable[KeySlotUp], 1);
 
     // The key-up goes to the window that has the keyboard then.
     HWND other = CreateWindowExA(0, "STATIC", "other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100,
                                  100, 100, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(other, nullptr);
+    OtherWindowKeyUps.clear();
+    OtherWindowProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
+        other, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&RecordingOtherWindowProc)));
+    ASSERT_NE(OtherWindowProc, nullptr);
     SetForegroundWindow(other);
     SetFocus(other);
-    PumpMessages();
+    ASSERT_TRUE(DispatchUntil([other] { return GetFocus() == other; }));
     SendKey(VK_UP, true);
-    for (int pass = 0; pass < 10; ++pass) {
-        PumpMessages();
-        Sleep(5);
-    }
+    EXPECT_TRUE(DispatchUntil([] {
+        return std::find(OtherWindowKeyUps.begin(), OtherWindowKeyUps.end(), WPARAM(VK_UP)) !=
+               OtherWindowKeyUps.end();
+    })) << "the key-up never reached the other window";
     EXPECT_EQ(KeyStateTable[KeySlotUp], 1);
 
     // Until a key-up reaches this window again.
     SetForegroundWindow(MainWindow);
     SetFocus(MainWindow);
-    PumpMessages();
+    ASSERT_TRUE(DispatchUntil([] { return GetFocus() == MainWindow; }));
     SendKey(VK_UP, false);
     SendKey(VK_UP, true);
-    PumpUntil([] { return KeyStateTable[KeySlotUp] == 0; });
+    DispatchUntil([] { return KeyStateTable[KeySlotUp] == 0; });
     EXPECT_EQ(KeyStateTable[KeySlotUp], 0);
     DestroyWindow(other);
 }
@@ -359,7 +384,7 @@ TEST_F(WindowProcTest, SizeMessagesSetTheViewportAndProjection)
 
     // A real resize reports the new client area.
     SetWindowPos(MainWindow, nullptr, 0, 0, 500, 400, SWP_NOMOVE | SWP_NOZORDER);
-    PumpMessages();
+    DispatchWaitingMessages();
     RECT client;
     GetClientRect(MainWindow, &client);
     ExpectViewport(client.right, client.bottom);
@@ -367,7 +392,7 @@ TEST_F(WindowProcTest, SizeMessagesSetTheViewportAndProjection)
 
     // Minimising reports a zero size, and the projection copes.
     ShowWindow(MainWindow, SW_MINIMIZE);
-    PumpMessages();
+    DispatchWaitingMessages();
     ExpectViewport(0, 1);
 }
 
@@ -400,8 +425,7 @@ TEST_F(WindowProcTest, ActivationClearsWindowActiveOnlyWhenMinimised)
                                  100, 100, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(other, nullptr);
     SetForegroundWindow(other);
-    PumpMessages();
-    EXPECT_NE(GetForegroundWindow(), MainWindow);
+    EXPECT_TRUE(DispatchUntil([] { return GetForegroundWindow() != MainWindow; }));
     EXPECT_EQ(WindowActive, 1);
     DestroyWindow(other);
 }

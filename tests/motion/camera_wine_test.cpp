@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include "render/scene.h"
 #include "tests/support/gl_fixture.h"
 #include "tests/support/platform_spy.h"
+#include "tests/support/window_messages.h"
 
 namespace {
 
@@ -130,6 +132,47 @@ TEST_F(CameraTest, CursorOffsetTurnsTheViewAndTheCursorGoesBackToTheCentre)
     }
 }
 
+// R resets once per key-down message handled before a frame, also when its key-up came too
+// (a tap on a slow machine), and a held R does not reset again until the next key-down.
+TEST_F(CameraTest, EachKeyDownOfRResetsOnce)
+{
+    struct Row
+    {
+        const char* how;
+        std::vector<std::vector<KeyMessage>> beforeFrame; // handled before each frame
+        std::vector<bool> resets;
+    };
+    const Row rows[] = {
+        {"tapped", {{KeyPress, KeyRelease}, {}}, {true, false}},
+        {"held over frames", {{KeyPress}, {}, {KeyRelease}, {}}, {true, false, false, false}},
+        {"auto-repeat while held",
+         {{KeyPress}, {KeyRepeat}, {}, {KeyRepeat, KeyRelease}, {}},
+         {true, true, false, true, false}},
+        {"tapped twice before one frame",
+         {{KeyPress, KeyRelease, KeyPress, KeyRelease}, {}},
+         {true, false}},
+        {"a key-up alone", {{KeyRelease}}, {false}},
+    };
+    const CameraRecord moved = {10, 20, 1, 2, 3};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.how);
+        FrameRate = 60.0f;
+        ASSERT_TRUE(SetCursorPos(CursorCentreX, CursorCentreY));
+        for (size_t frame = 0; frame < row.beforeFrame.size(); ++frame) {
+            SCOPED_TRACE(frame);
+            PostKeyMessages(KeySlotReset, row.beforeFrame[frame]);
+            DispatchWaitingMessages();
+            CameraState = moved;
+            UpdateCamera();
+            const CameraRecord& expected = row.resets[frame] ? CameraStart : moved;
+            EXPECT_EQ(CameraState.Pitch, expected.Pitch);
+            EXPECT_EQ(CameraState.Yaw, expected.Yaw);
+            EXPECT_EQ(CameraState.PositionZ, expected.PositionZ);
+            EXPECT_EQ(KeyStateTable[KeySlotReset], 0);
+        }
+    }
+}
+
 // Two frames of mouse movement add up; the second starts from the re-centred cursor.
 TEST_F(CameraTest, EachFrameTurnsOnlyByTheMovementSinceTheLast)
 {
@@ -206,7 +249,11 @@ TEST_F(CameraTest, OnlyAMovedCursorIsPutBack)
 
         UpdateCamera();
         if (row.moved) {
-            ASSERT_FALSE(Spy.cursorPlaces.empty());
+            // Placed where it was read first, which brings Wine's record of the cursor up to
+            // date, so that the put-back at the centre is never skipped as a move to nowhere.
+            ASSERT_EQ(Spy.cursorPlaces.size(), 2u);
+            EXPECT_EQ(Spy.cursorPlaces[0].x, row.cursorX);
+            EXPECT_EQ(Spy.cursorPlaces[0].y, row.cursorY);
             EXPECT_EQ(Spy.cursorPlaces.back().x, CursorCentreX);
             EXPECT_EQ(Spy.cursorPlaces.back().y, CursorCentreY);
         } else {

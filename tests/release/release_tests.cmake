@@ -17,7 +17,9 @@ gtest_discover_tests(release_resource_tests
 # The zip is made once per run, the way a release is made, and the cases read it.
 add_test(NAME release.package
   COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target package)
-set_tests_properties(release.package PROPERTIES FIXTURES_SETUP velmora_package)
+# It runs the build tool in this build tree: one such test at a time.
+set_tests_properties(release.package PROPERTIES FIXTURES_SETUP velmora_package
+  RESOURCE_LOCK velmora_build_tree)
 
 set(VELMORA_RELEASE_CASES ${CMAKE_CURRENT_LIST_DIR}/release_cases.py)
 foreach(case package_contents package_imports package_resources unpacked_run)

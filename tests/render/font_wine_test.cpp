@@ -21,6 +21,7 @@
 #include "render/render_state.h"
 #include "render/scene.h"
 #include "render/textures.h"
+#include "tests/support/gl_fixture.h"
 #include "tests/support/platform_spy.h"
 #include "tests/support/shell_fixture.h"
 
@@ -712,6 +713,26 @@ TEST_F(font, ListsDrawTheirCellAndAdvanceThePen)
     glDeleteTextures(1, &coordinates);
 }
 
+// Without 256 free names nothing is compiled: name 0 is not a base, and lists made from it
+// would take names nobody reserved. The same build in the same context then makes them all.
+TEST_F(font, NoNamesForTheListsBuildsNone)
+{
+    FreshContext fresh;
+    ASSERT_TRUE(fresh.Current());
+    Spy.failGenLists = 1;
+    EXPECT_EQ(BuildFontLists(), 0);
+    EXPECT_EQ(Spy.failGenLists, 0) << "the build never asked for names";
+    EXPECT_EQ(FontListBase, 0u);
+    int found = 0;
+    for (GLuint name = 1; name <= FontCellCount; ++name)
+        found += glIsList(name) == GL_TRUE;
+    EXPECT_EQ(found, 0);
+
+    EXPECT_EQ(BuildFontLists(), 1);
+    EXPECT_NE(FontListBase, 0u);
+    ExpectAllFontLists(true);
+}
+
 // The lists belong to the context: deleted with it and built again in the new one, as an F1
 // switch closes and reopens the window.
 TEST_F(font, ReopeningRebuildsTheLists)
@@ -719,7 +740,7 @@ TEST_F(font, ReopeningRebuildsTheLists)
     ExpectAllFontLists(true);
     DeleteFontLists();
     ExpectAllFontLists(false);
-    BuildFontLists();
+    EXPECT_EQ(BuildFontLists(), 1);
     ExpectAllFontLists(true);
 
     CloseRenderWindow();

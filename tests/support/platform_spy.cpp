@@ -42,7 +42,9 @@ decltype(&SwapBuffers) RealSwapBuffers;
 decltype(&ShowCursor) RealShowCursor;
 decltype(&GetCursorPos) RealGetCursorPos;
 decltype(&SetCursorPos) RealSetCursorPos;
+decltype(&GetClientRect) RealGetClientRect;
 void(APIENTRY* RealGlClear)(GLbitfield);
+GLuint(APIENTRY* RealGlGenLists)(GLsizei);
 
 // Real boxes still to answer, the last one answered, and the timer that finds them.
 std::deque<int> RealBoxAnswers;
@@ -223,6 +225,22 @@ BOOL WINAPI SpySetCursorPos(int x, int y)
     return RealSetCursorPos(x, y);
 }
 
+BOOL WINAPI SpyGetClientRect(HWND window, LPRECT rect)
+{
+    if (FailsNow(Spy.failGetClientRect)) {
+        *rect = UnsetClientRect;
+        return FALSE;
+    }
+    return RealGetClientRect(window, rect);
+}
+
+GLuint APIENTRY SpyGlGenLists(GLsizei range)
+{
+    if (FailsNow(Spy.failGenLists))
+        return 0;
+    return RealGlGenLists(range);
+}
+
 void APIENTRY SpyGlClear(GLbitfield mask)
 {
     RealGlClear(mask);
@@ -254,6 +272,7 @@ void InstallPlatformSpy()
     Patch(RealShowCursor, "user32.dll", "ShowCursor", &SpyShowCursor);
     Patch(RealGetCursorPos, "user32.dll", "GetCursorPos", &SpyGetCursorPos);
     Patch(RealSetCursorPos, "user32.dll", "SetCursorPos", &SpySetCursorPos);
+    Patch(RealGetClientRect, "user32.dll", "GetClientRect", &SpyGetClientRect);
     Patch(RealChoosePixelFormat, "gdi32.dll", "ChoosePixelFormat", &SpyChoosePixelFormat);
     Patch(RealSetPixelFormat, "gdi32.dll", "SetPixelFormat", &SpySetPixelFormat);
     Patch(RealSwapBuffers, "gdi32.dll", "SwapBuffers", &SpySwapBuffers);
@@ -261,6 +280,7 @@ void InstallPlatformSpy()
     Patch(RealWglMakeCurrent, "opengl32.dll", "wglMakeCurrent", &SpyWglMakeCurrent);
     Patch(RealWglDeleteContext, "opengl32.dll", "wglDeleteContext", &SpyWglDeleteContext);
     Patch(RealGlClear, "opengl32.dll", "glClear", &SpyGlClear);
+    Patch(RealGlGenLists, "opengl32.dll", "glGenLists", &SpyGlGenLists);
 }
 
 void RemovePlatformSpy()

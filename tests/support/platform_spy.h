@@ -57,7 +57,9 @@ struct PlatformSpyState
     int failReleaseDC = 0;
     int failDestroyWindow = 0;
     int failUnregisterClass = 0;
-    int failGetCursorPos = 0; // a failed read leaves the point as it was
+    int failGetCursorPos = 0;  // a failed read leaves the point as it was
+    int failGetClientRect = 0; // a failed read leaves UnsetClientRect in the rectangle
+    int failGenLists = 0;      // glGenLists answers 0 and reserves no names
 
     std::vector<PIXELFORMATDESCRIPTOR> pixelFormatsAsked;
     std::vector<WNDCLASSEXA> windowClasses; // the records passed to RegisterClassExA
@@ -80,6 +82,10 @@ struct PlatformSpyState
 };
 
 extern PlatformSpyState Spy;
+
+// What the rectangle holds after a failed GetClientRect here. The platform leaves it unset; a
+// size that no window of the program has shows a caller that reads it all the same.
+constexpr RECT UnsetClientRect = {0, 0, 3, 1000};
 
 void InstallPlatformSpy();
 void RemovePlatformSpy();

@@ -1,0 +1,50 @@
+#include "tests/support/window_messages.h"
+
+#include "app/render_window.h"
+
+const KeyMessage KeyPress = {WM_KEYDOWN, 0x00000001};
+const KeyMessage KeyRepeat = {WM_KEYDOWN, 0x40000001};
+const KeyMessage KeyRelease = {WM_KEYUP, static_cast<LPARAM>(0xC0000001u)};
+
+// Far more than input takes on the slowest machine; reached only when it never comes.
+constexpr DWORD InputGuardMilliseconds = 20000;
+// A wait ends early on new input; the bound only covers a wake-up that sets no queue bit.
+constexpr DWORD InputPollMilliseconds = 20;
+
+void PostKeyMessages(int key, const std::vector<KeyMessage>& messages)
+{
+    for (const KeyMessage& message : messages)
+        PostMessageA(MainWindow, message.message, static_cast<WPARAM>(key), message.bits);
+}
+
+long long DispatchWaitingMessages()
+{
+    long long quitCode = -1;
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
+            quitCode = static_cast<long long>(message.wParam);
+            continue;
+        }
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+    return quitCode;
+}
+
+bool DispatchUntil(const std::function<bool()>& done)
+{
+    const DWORD start = GetTickCount();
+    for (;;) {
+        DispatchWaitingMessages();
+        if (done())
+            return true;
+        DWORD waited = GetTickCount() - start;
+        if (waited >= InputGuardMilliseconds)
+            return false;
+        DWORD left = InputGuardMilliseconds - waited;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE,
+                                  left < InputPollMilliseconds ? left : InputPollMilliseconds,
+                                  QS_ALLINPUT);
+    }
+}
