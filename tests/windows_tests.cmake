@@ -89,7 +89,8 @@ velmora_wine_test(font_tests SOURCES render/font_wine_test.cpp)
 # OpenGL reports checked first (gl_driver_tests), so that a leg cannot pass on the default
 # driver. The default run is on llvmpipe; softpipe is slow (some 40 frames a second), a
 # speed like that of an old PC; gl11 is llvmpipe made to offer OpenGL 1.1 only, without
-# textures of any size. Each leg's tests are named and labelled after it ("softpipe.").
+# textures of any size. Each leg's tests are named and labelled after it ("softpipe."), and
+# all of them are labelled driver_leg, which tools/test runs after the default run.
 set(VELMORA_DRIVER_LEGS softpipe gl11)
 set(VELMORA_LEG_ENVIRONMENT_llvmpipe
   VELMORA_EXPECT_GL_RENDERER=llvmpipe VELMORA_EXPECT_GL_VERSION=2.0+)
@@ -105,11 +106,14 @@ set(VELMORA_LEG_E2E_CASES_softpipe window_at_start light_and_texture_keys help_p
   close_alt_f4)
 set(VELMORA_LEG_E2E_CASES_gl11 window_at_start odd_sized_picture)
 
-# Gives TEST the environment of LEG and its label; with FIRST, TEST runs only once that
-# leg's driver was found to be the right one.
+# Gives TEST the environment of LEG and its labels; a test other than the leg's driver
+# check runs only after that check has passed.
 function(velmora_leg_test leg test)
   set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT ${VELMORA_LEG_ENVIRONMENT_${leg}})
   set_property(TEST ${test} APPEND PROPERTY LABELS ${leg})
+  if(NOT leg STREQUAL "llvmpipe")
+    set_property(TEST ${test} APPEND PROPERTY LABELS driver_leg)
+  endif()
   if(NOT test STREQUAL "${leg}.gl_driver")
     set_property(TEST ${test} APPEND PROPERTY FIXTURES_REQUIRED ${leg}_driver)
   endif()
