@@ -11,7 +11,7 @@ VELMORA_PACKAGES=(
   xvfb xdotool imagemagick x11-apps
   googletest libgtest-dev libbenchmark-dev libstb-dev
   clang-14 libclang-rt-14-dev llvm-14 clang-format
-  python3 python3-pil python3-xlib fonts-dejavu-core
+  python3 python3-pil python3-xlib fonts-dejavu-core strace
   locales-all
 )
 
