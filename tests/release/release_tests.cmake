@@ -40,3 +40,11 @@ set_tests_properties(release.package_resources PROPERTIES
 # The run shares the end-to-end cases' Wine prefix and so takes turns with them.
 set_tests_properties(release.unpacked_run PROPERTIES RESOURCE_LOCK velmora_e2e_1024x768x24
   LABELS e2e)
+
+# The unpacked run on the slow driver too.
+add_test(NAME softpipe.release.unpacked_run
+  COMMAND /usr/bin/python3 ${VELMORA_RELEASE_CASES} --build-dir ${CMAKE_BINARY_DIR}
+          --version ${PROJECT_VERSION} unpacked_run)
+set_tests_properties(softpipe.release.unpacked_run PROPERTIES FIXTURES_REQUIRED velmora_package
+  TIMEOUT 120 RESOURCE_LOCK velmora_e2e_1024x768x24)
+velmora_leg_test(softpipe softpipe.release.unpacked_run)

@@ -437,6 +437,11 @@ TEST_F(TexturesTest, PalettePictureBecomesAnRgbTexture)
     EXPECT_EQ(pixels, expected);
 }
 
+bool PowerOfTwo(int32_t side)
+{
+    return side > 0 && (side & (side - 1)) == 0;
+}
+
 TEST_F(TexturesTest, RowsOfAnyWidthAreUploadedAsDecoded)
 {
     // 3 x width bytes a row: only width 4 would meet OpenGL's initial 4-byte row alignment.
@@ -445,6 +450,9 @@ TEST_F(TexturesTest, RowsOfAnyWidthAreUploadedAsDecoded)
         int32_t width, height;
     };
     const Size sizes[] = {{1, 4}, {2, 4}, {3, 4}, {5, 4}, {6, 6}, {7, 3}, {511, 2048}};
+    // A driver before OpenGL 2.0 refuses a picture whose sides are not powers of two: the
+    // texture gets no image, so the cubes show white, and the loading still succeeds.
+    const bool anySize = TakesAnyTextureSize();
     for (const Size& size : sizes) {
         SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
         PatternPicture picture = PatternBmp(size.width, size.height);
@@ -452,9 +460,13 @@ TEST_F(TexturesTest, RowsOfAnyWidthAreUploadedAsDecoded)
         ASSERT_TRUE(directory.Entered());
         directory.CopyFromRepository(FontPath);
         directory.Write(CubePath, picture.file);
+        while (glGetError() != GL_NO_ERROR) {
+        }
 
         ASSERT_EQ(LoadTextures(), 1);
         EXPECT_TRUE(Spy.boxes.empty()) << Spy.boxes[0].text;
+        const bool taken = anySize || (PowerOfTwo(size.width) && PowerOfTwo(size.height));
+        EXPECT_EQ(glGetError(), taken ? GL_NO_ERROR : GL_INVALID_VALUE);
         GLint alignment = 0;
         glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
         EXPECT_EQ(alignment, 4); // the initial value, which the rest of the program expects
@@ -462,9 +474,11 @@ TEST_F(TexturesTest, RowsOfAnyWidthAreUploadedAsDecoded)
         int width = 0, height = 0;
         std::vector<unsigned char> pixels =
             TextureImage(TextureTable[CubeTextureSlot], &width, &height);
-        EXPECT_EQ(width, size.width);
-        EXPECT_EQ(height, size.height);
-        EXPECT_TRUE(pixels == picture.rgb);
+        EXPECT_EQ(width, taken ? size.width : 0);
+        EXPECT_EQ(height, taken ? size.height : 0);
+        if (taken) {
+            EXPECT_TRUE(pixels == picture.rgb);
+        }
     }
 }
 
