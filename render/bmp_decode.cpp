@@ -3,43 +3,10 @@
 #include "render/bmp_decode_format.h"
 #include "render/bmp_decode_layout.h"
 #include "render/bmp_decode_rows.h"
+#include "render/bmp_decode_vector.h"
 
 #include <cassert>
 #include <cstdlib>
-
-// "palette index past the end of a N-colour palette" for every table length N, built once at
-// compile time so that every reason stays a constant text.
-static constexpr std::size_t PaletteReasonBytes = 56;
-struct PaletteReasonTexts
-{
-    char text[LargestPalette + 1][PaletteReasonBytes];
-};
-
-static constexpr PaletteReasonTexts MakePaletteReasonTexts()
-{
-    PaletteReasonTexts texts{};
-    for (uint32_t count = 1; count <= LargestPalette; ++count) {
-        char* out = texts.text[count];
-        std::size_t at = 0;
-        for (const char* c = "palette index past the end of a"; *c != '\0'; ++c)
-            out[at++] = *c;
-        // "an 8-colour", "an 11-colour", "an 18-colour", "an 80-colour", ...
-        uint32_t lead = count >= 100 ? count / 100 : count >= 10 ? count / 10 : count;
-        if (lead == 8 || count == 11 || count == 18)
-            out[at++] = 'n';
-        out[at++] = ' ';
-        if (count >= 100)
-            out[at++] = (char)('0' + count / 100);
-        if (count >= 10)
-            out[at++] = (char)('0' + count / 10 % 10);
-        out[at++] = (char)('0' + count % 10);
-        for (const char* c = "-colour palette"; *c != '\0'; ++c)
-            out[at++] = *c;
-    }
-    return texts;
-}
-
-static constexpr PaletteReasonTexts PaletteReasons = MakePaletteReasonTexts();
 
 static DibStatus Report(DibVerdict verdict, DibDecodeDetails* details)
 {
@@ -54,7 +21,7 @@ DibStatus DecodeDibImage(const unsigned char* data, std::size_t size, ImageRecor
     assert(image != nullptr);
     *image = nullptr;
     if (details != nullptr)
-        *details = {0, ""};
+        *details = {0, "", 0};
     if (data == nullptr || size == 0)
         return Report({DibStatus::OpenFailed, "no bytes to read"}, details);
 
@@ -63,6 +30,8 @@ DibStatus DecodeDibImage(const unsigned char* data, std::size_t size, ImageRecor
     if (verdict.status != DibStatus::Ok)
         return Report(verdict, details);
 
+    if (details != nullptr)
+        details->paletteColours = layout.paletteCount;
     PaletteEntry palette[LargestPalette];
     ReadPalette(data, layout, palette);
 
@@ -77,7 +46,9 @@ DibStatus DecodeDibImage(const unsigned char* data, std::size_t size, ImageRecor
     }
 
     // Bottom row first, whichever way the file stores its rows.
-    RowConverter convert = RowConverterFor(layout.bitCount);
+    // 24-bit rows, the common case, take the fastest row this processor runs.
+    RowConverter convert = layout.bitCount == Row24Bits ? Row24ConverterForThisCpu()
+                                                        : RowConverterFor(layout.bitCount);
     unsigned outside = 0;
     for (int32_t row = 0; row < layout.height; ++row) {
         int32_t fileRow = layout.topDown ? layout.height - 1 - row : row;
@@ -89,8 +60,7 @@ DibStatus DecodeDibImage(const unsigned char* data, std::size_t size, ImageRecor
     if (outside) {
         std::free(pixels);
         std::free(record);
-        return Report({DibStatus::ConversionError, PaletteReasons.text[layout.paletteCount]},
-                      details);
+        return Report({DibStatus::ConversionError, DibPaletteIndexReason}, details);
     }
 
     record->width = layout.width;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "render/bmp_decode_format.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -29,14 +31,26 @@ enum class DibStatus
 constexpr int32_t DibMaxSide = 16384;
 constexpr std::size_t DibMaxPixelBytes = std::size_t(256) * 1024 * 1024;
 
+// The longest file that any picture within those limits needs: both headers, a full colour
+// table and rows of 4 bytes a pixel. A reader may refuse a longer file before reading it.
+constexpr std::size_t DibLongestFileBytes = FileHeaderBytes + InfoHeaderBytes +
+                                            LargestPalette * InfoPaletteEntryBytes +
+                                            DibMaxPixelBytes / 3 * 4;
+
 // What the decoder tells beside the picture: on success the file's own bit depth, otherwise
-// which check refused the file. The reason is a short English text in static storage, "" on
-// success; it is for people reading a log, the status is for the program.
+// which check refused the file. The reason is a short constant English text, "" on success;
+// it is for people reading a log, the status is for the program. paletteColours is the length
+// of the file's colour table once its headers have passed (0 for depths without a table).
 struct DibDecodeDetails
 {
     uint32_t fileBitCount;
     const char* reason;
+    uint32_t paletteColours;
 };
+
+// The reason for a pixel whose index lies past the colour table; the table's length is in
+// paletteColours.
+inline constexpr char DibPaletteIndexReason[] = "palette index past the end of the palette";
 
 // Decodes the bytes of a whole BMP file. On success *image is a new record; otherwise
 // *image is null and nothing is left allocated. details may be null.

@@ -1,7 +1,6 @@
 #include "render/bmp_decode_rows.h"
 
 #include "render/bmp_decode_format.h"
-#include "render/bmp_decode_vector.h"
 
 #include <cstring>
 
@@ -103,8 +102,8 @@ RowConverter RowConverterFor(uint32_t bitCount)
         return ConvertPaletteRow<8>;
     case 16:
         return ConvertRow16;
-    case 24:
-        return Row24ConverterForThisCpu();
+    case Row24Bits:
+        return ConvertRow24Bytewise;
     default:
         return ConvertRow32;
     }

@@ -22,7 +22,11 @@ void ReadPalette(const unsigned char* data, const DibLayout& layout, PaletteEntr
 typedef unsigned (*RowConverter)(const unsigned char* source, unsigned char* target, uint32_t width,
                                  const PaletteEntry* palette);
 
-// The converter for a file of bitCount bits per pixel (one the layout accepted).
+// Bits per pixel of the rows that have vector converters (render/bmp_decode_vector.h).
+constexpr uint32_t Row24Bits = 24;
+
+// The converter for a file of bitCount bits per pixel (one the layout accepted); for 24 bits,
+// the row that runs on any processor (the vector rows are chosen beside it).
 RowConverter RowConverterFor(uint32_t bitCount);
 
 // The 24-bit row a byte at a time, which runs on any processor.

@@ -2,29 +2,42 @@
 
 #include <cstddef>
 
+// The x86 processors, 32-bit or 64-bit, as GCC/clang and as MSVC name them.
+#if defined(__x86_64__) || defined(__i386__) || defined(_M_X64) || defined(_M_IX86)
+#define VELMORA_X86 1
+#else
+#define VELMORA_X86 0
+#endif
+
+// The vector rows are compiled for their own instructions alone and chosen when the processor
+// reports them, so the rest of the program runs on any x86 (a 32-bit build assumes no SSE2).
+// MSVC compiles the intrinsics for any target; GCC and clang take a per-function target.
 // VELMORA_NO_SSE2 and VELMORA_NO_SSSE3 take the vector rows away, so that the tests can run
 // the rows other processors take on this one.
-#if !defined(VELMORA_NO_SSE2) &&                                                                   \
-    (defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2))
+#if VELMORA_X86 && !defined(VELMORA_NO_SSE2)
 #include <emmintrin.h>
 #define VELMORA_SSE2 1
 #else
 #define VELMORA_SSE2 0
 #endif
-
-// SSSE3 is not assumed at build time: its row converter is compiled for it alone and chosen
-// when the processor reports it, so the program still runs on any x86-64.
-#if VELMORA_SSE2 && !defined(VELMORA_NO_SSSE3) &&                                                  \
-    (defined(__x86_64__) || defined(__i386__) || defined(_M_X64) || defined(_M_IX86))
+#if VELMORA_SSE2 && !defined(VELMORA_NO_SSSE3)
 #include <tmmintrin.h>
 #define VELMORA_SSSE3 1
-#if defined(_MSC_VER) && !defined(__clang__)
-#define VELMORA_TARGET_SSSE3
-#else
-#define VELMORA_TARGET_SSSE3 __attribute__((target("ssse3")))
-#endif
 #else
 #define VELMORA_SSSE3 0
+#endif
+
+#if defined(_MSC_VER) && !defined(__clang__)
+#define VELMORA_TARGET_SSE2
+#define VELMORA_TARGET_SSSE3
+#elif defined(__i386__)
+// HACK: 32-bit Windows keeps the stack 4-byte aligned, and GCC spills vectors to 16-byte
+// aligned slots; the vector rows align their own frame.
+#define VELMORA_TARGET_SSE2 __attribute__((target("sse2"), force_align_arg_pointer))
+#define VELMORA_TARGET_SSSE3 __attribute__((target("ssse3"), force_align_arg_pointer))
+#else
+#define VELMORA_TARGET_SSE2 __attribute__((target("sse2")))
+#define VELMORA_TARGET_SSSE3 __attribute__((target("ssse3")))
 #endif
 
 #if defined(_MSC_VER) && !defined(__clang__) && (defined(_M_X64) || defined(_M_IX86))
@@ -92,6 +105,7 @@ static constexpr RedBlueMasks SwapMasks = MakeRedBlueMasks();
 // BGR to RGB, 16 pixels at a time from three overlapping loads per vector, masked and merged:
 // no shuffle instruction needed. The first pixel and the tail go byte by byte, so no load
 // reaches outside the row.
+VELMORA_TARGET_SSE2
 static unsigned ConvertRow24Sse2(const unsigned char* source, unsigned char* target, uint32_t width,
                                  const PaletteEntry*)
 {

@@ -1,5 +1,6 @@
 #include "render/dib_loader.h"
 
+#include <cstdlib>
 #include <string>
 
 #include <windows.h>
@@ -19,6 +20,31 @@ static std::string OpenFailureText(const char* name)
     return text;
 }
 
+// Reads the whole file into a new malloc block in one read of the size it has now, so that the
+// decoder works on a copy that cannot change under it: a file that another program shortens
+// meanwhile gives a short read, never a fault. A file longer than any picture needs is refused
+// before it is read. Returns Ok, or the status whose box the caller shows.
+static DibStatus ReadWholeFile(HANDLE file, unsigned char** bytes, DWORD* length)
+{
+    LARGE_INTEGER size = {};
+    // An empty file counts as one that cannot be opened.
+    if (!GetFileSizeEx(file, &size) || size.QuadPart <= 0)
+        return DibStatus::OpenFailed;
+    if ((unsigned long long)size.QuadPart > DibLongestFileBytes)
+        return DibStatus::ConversionError;
+    *length = (DWORD)size.QuadPart;
+    *bytes = static_cast<unsigned char*>(std::malloc(*length));
+    if (!*bytes)
+        return DibStatus::OutOfMemory;
+    DWORD got = 0;
+    if (!ReadFile(file, *bytes, *length, &got, nullptr))
+        return DibStatus::OpenFailed;
+    // The file changed between the size and the read: what was read is not the file.
+    if (got != *length)
+        return DibStatus::ConversionError;
+    return DibStatus::Ok;
+}
+
 ImageRecord* LoadDibImage(const char* name)
 {
     // No name, no file: the open-failure box shows the name as empty.
@@ -34,26 +60,14 @@ ImageRecord* LoadDibImage(const char* name)
         ShowLoaderError(OpenFailureText(name));
         return nullptr;
     }
-    LARGE_INTEGER size = {};
-    // An empty file cannot be mapped: it counts as one that cannot be opened.
-    HANDLE mapping = nullptr;
-    if (GetFileSizeEx(file, &size) && size.QuadPart > 0)
-        mapping = CreateFileMappingA(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
-    const void* view = mapping ? MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0) : nullptr;
-    if (!view) {
-        if (mapping)
-            CloseHandle(mapping);
-        CloseHandle(file);
-        ShowLoaderError(OpenFailureText(name));
-        return nullptr;
-    }
-
-    ImageRecord* image = nullptr;
-    DibStatus status = DecodeDibImage(static_cast<const unsigned char*>(view),
-                                      static_cast<std::size_t>(size.QuadPart), &image);
-    UnmapViewOfFile(view);
-    CloseHandle(mapping);
+    unsigned char* bytes = nullptr;
+    DWORD length = 0;
+    DibStatus status = ReadWholeFile(file, &bytes, &length);
     CloseHandle(file);
+    ImageRecord* image = nullptr;
+    if (status == DibStatus::Ok)
+        status = DecodeDibImage(bytes, length, &image);
+    std::free(bytes);
     if (status != DibStatus::Ok) {
         ShowLoaderError(status == DibStatus::OpenFailed ? OpenFailureText(name)
                                                         : std::string(DibStatusText(status)));

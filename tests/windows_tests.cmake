@@ -86,6 +86,74 @@ velmora_wine_test(render_tests PREFIX render.
     render/textures_wine_test.cpp)
 velmora_wine_test(font_tests SOURCES render/font_wine_test.cpp)
 
+# The BMP decoder's native tests built by the Windows compiler: the 32-bit program's vector rows
+# are compiled for SSE2 and SSSE3 function by function, and run here.
+velmora_wine_program(bmp_decode_wine_tests
+  SOURCES render/bmp_decode_test.cpp render/bmp_decode_vector_test.cpp support/bmp_builder.cpp
+  LIBRARIES velmora_bmp_decode gtest_main)
+target_include_directories(bmp_decode_wine_tests PRIVATE ${PROJECT_SOURCE_DIR})
+gtest_discover_tests(bmp_decode_wine_tests
+  TEST_PREFIX decode.
+  DISCOVERY_MODE PRE_TEST
+  DISCOVERY_TIMEOUT 60
+  PROPERTIES FIXTURES_REQUIRED wine_session)
+
+# Driver legs: some tests again on other OpenGL drivers of Mesa, each leg's settings given
+# to the program's OpenGL through the environment, and the renderer and version that Wine's
+# OpenGL reports checked first (gl_driver_tests), so that a leg cannot pass on the default
+# driver. The default run is on llvmpipe; softpipe is slow (some 40 frames a second), a
+# speed like that of an old PC; gl11 is llvmpipe made to offer OpenGL 1.1 only, without
+# textures of any size. Each leg's tests are named and labelled after it ("softpipe."), and
+# all of them are labelled driver_leg, which tools/test runs after the default run.
+set(VELMORA_DRIVER_LEGS softpipe gl11)
+set(VELMORA_LEG_ENVIRONMENT_llvmpipe
+  VELMORA_EXPECT_GL_RENDERER=llvmpipe VELMORA_EXPECT_GL_VERSION=2.0+)
+set(VELMORA_LEG_ENVIRONMENT_softpipe GALLIUM_DRIVER=softpipe
+  VELMORA_EXPECT_GL_RENDERER=softpipe VELMORA_EXPECT_GL_VERSION=2.0+)
+set(VELMORA_LEG_ENVIRONMENT_gl11
+  MESA_GL_VERSION_OVERRIDE=1.1 MESA_EXTENSION_OVERRIDE=-GL_ARB_texture_non_power_of_two
+  VELMORA_EXPECT_GL_RENDERER=llvmpipe VELMORA_EXPECT_GL_VERSION=1.1)
+# The end-to-end cases of each leg: on softpipe every case that draws frames (the broken
+# data files fail before the first one); on gl11 the textured cubes and a picture it refuses.
+set(VELMORA_LEG_E2E_CASES_softpipe window_at_start light_and_texture_keys help_page flight
+  turning fullscreen_refused fullscreen_switch fullscreen_at_start close_box close_request
+  close_alt_f4)
+set(VELMORA_LEG_E2E_CASES_gl11 window_at_start odd_sized_picture)
+
+# Gives TEST the environment of LEG and its labels; a test other than the leg's driver
+# check runs only after that check has passed.
+function(velmora_leg_test leg test)
+  set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT ${VELMORA_LEG_ENVIRONMENT_${leg}})
+  set_property(TEST ${test} APPEND PROPERTY LABELS ${leg})
+  if(NOT leg STREQUAL "llvmpipe")
+    set_property(TEST ${test} APPEND PROPERTY LABELS driver_leg)
+  endif()
+  if(NOT test STREQUAL "${leg}.gl_driver")
+    set_property(TEST ${test} APPEND PROPERTY FIXTURES_REQUIRED ${leg}_driver)
+  endif()
+endfunction()
+
+velmora_wine_program(gl_driver_tests WINMAIN
+  SOURCES render/gl_driver_wine_test.cpp
+  LIBRARIES velmora_test_support gtest_main)
+foreach(leg llvmpipe ${VELMORA_DRIVER_LEGS})
+  add_test(NAME ${leg}.gl_driver COMMAND ${WINE_EXEC} $<TARGET_FILE:gl_driver_tests>
+    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
+  set_tests_properties(${leg}.gl_driver PROPERTIES FIXTURES_REQUIRED wine_session
+    RESOURCE_LOCK wine_display FIXTURES_SETUP ${leg}_driver)
+  velmora_leg_test(${leg} ${leg}.gl_driver)
+endforeach()
+# The render tests of each leg run as whole programs, one ctest test each.
+foreach(leg IN LISTS VELMORA_DRIVER_LEGS)
+  foreach(program render_tests font_tests)
+    add_test(NAME ${leg}.${program} COMMAND ${WINE_EXEC} $<TARGET_FILE:${program}>
+      WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
+    set_tests_properties(${leg}.${program} PROPERTIES FIXTURES_REQUIRED wine_session
+      RESOURCE_LOCK wine_display)
+    velmora_leg_test(${leg} ${leg}.${program})
+  endforeach()
+endforeach()
+
 # A full-screen opening succeeds under Wine only on a screen of exactly 800x600x16, so
 # these run on an X server of their own.
 velmora_wine_program(fullscreen_tests WINMAIN

@@ -406,13 +406,21 @@ TEST_F(RenderWindowTest, UnreadableClientSizeTakesTheAskedForSize)
     }
 }
 
+// WNDCLASSEXA as the documentation lays it out: 48 bytes with 32-bit pointers and handles, 80
+// with 64-bit ones.
+constexpr UINT ClassRecordSize32 = 48;
+constexpr UINT ClassRecordSize64 = 80;
+constexpr bool Pointers64 = sizeof(void*) == 8;
+constexpr UINT ClassRecordSize = Pointers64 ? ClassRecordSize64 : ClassRecordSize32;
+constexpr UINT OtherClassRecordSize = Pointers64 ? ClassRecordSize32 : ClassRecordSize64;
+
 TEST_F(RenderWindowTest, ClassRecordHasThePlatformsSizeAndTheProgramsProcedure)
 {
     ASSERT_EQ(OpenRenderWindow(WindowTitle, WindowWidth, WindowHeight, WindowBits, 0), 1);
     ASSERT_EQ(Spy.windowClasses.size(), 1u);
     WNDCLASSEXA record = Spy.windowClasses[0];
 
-    EXPECT_EQ(record.cbSize, 80u); // the 64-bit record
+    EXPECT_EQ(record.cbSize, ClassRecordSize);
     EXPECT_EQ(record.style, UINT(CS_OWNDC | CS_HREDRAW | CS_VREDRAW));
     EXPECT_EQ(record.lpfnWndProc, &MainWindowProc);
     EXPECT_EQ(record.cbClsExtra, 0);
@@ -425,9 +433,9 @@ TEST_F(RenderWindowTest, ClassRecordHasThePlatformsSizeAndTheProgramsProcedure)
     EXPECT_EQ(record.hIconSm, nullptr);
     EXPECT_STREQ(record.lpszClassName, "OpenGL");
 
-    // The 32-bit record's size, 48, is refused by a 64-bit platform.
-    record.cbSize = 48;
-    record.lpszClassName = "VelmoraShortRecord";
+    // The other platform's record size is refused.
+    record.cbSize = OtherClassRecordSize;
+    record.lpszClassName = "VelmoraWrongSizeRecord";
     SetLastError(0);
     EXPECT_EQ(RegisterClassExA(&record), 0);
     EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));

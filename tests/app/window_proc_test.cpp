@@ -260,6 +260,9 @@ struct DefaultCall
 };
 std::vector<DefaultCall> DefaultCalls;
 constexpr LRESULT DefaultResult = 0x5A5A;
+// A key release's lParam: repeat count 1, the key was down, transition bit set. The cast keeps
+// the bits where LPARAM has 32 of them and is signed.
+constexpr LPARAM KeyReleaseBits = (LPARAM)0xC0000001u;
 
 LRESULT WINAPI RecordingDefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -294,7 +297,7 @@ TEST_F(WindowProcTest, UnlistedMessagesGetTheDefaultHandling)
     const Row rows[] = {
         {WM_SYSKEYDOWN, VK_MENU, 0x20000001},
         {WM_SYSKEYDOWN, VK_F4, 0x20000001},
-        {WM_SYSKEYUP, VK_F10, 0xC0000001},
+        {WM_SYSKEYUP, VK_F10, KeyReleaseBits},
         {WM_SYSCOMMAND, SC_SCREENSAVE, 0},
         {WM_SYSCOMMAND, SC_MONITORPOWER, 2},
         {WM_SYSCOMMAND, SC_CLOSE, 0},
@@ -324,7 +327,7 @@ TEST_F(WindowProcTest, UnlistedMessagesGetTheDefaultHandling)
         {WM_ACTIVATE, WA_ACTIVE, 0},
         {WM_CLOSE, 0, 0},
         {WM_KEYDOWN, 'Q', 1},
-        {WM_KEYUP, 'Q', 0xC0000001},
+        {WM_KEYUP, 'Q', KeyReleaseBits},
         {WM_LBUTTONDOWN, 0, 0},
         {WM_LBUTTONUP, 0, 0},
         {WM_RBUTTONDOWN, 0, 0},

@@ -18,15 +18,16 @@ import sys
 import tempfile
 import time
 
+from PIL import Image
 from Xlib import X
 from Xlib.ext import xtest
 from Xlib.protocol import event
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from velmora_e2e import (  # noqa: E402
-    Blobs, CaseArguments, ClientHeight, ClientWidth, Failure, Font, GreenArrow, Grey, LeftHalf,
-    NearColour, Paper, Part, Program, RedLetter, RepoRoot, RightHalf, RunCases, Session, WholeScene,
-    check, log)
+    Blobs, CaseArguments, ClientHeight, ClientWidth, Failure, Font, FrameGuard, GreenArrow, Grey,
+    LeftHalf, NearColour, Paper, Part, Program, RedLetter, RepoRoot, RightHalf, RunCases, Session,
+    SlowestFrameRate, WholeScene, check, log)
 
 Cases = {}
 
@@ -165,8 +166,23 @@ def Finish(session, expectedCode=0):
 
 
 def Quit(session):
-    session.Tap("Escape", 0.05)
-    Finish(session)
+    """Esc, held until the program has ended: the loop looks for it after a frame, so a
+    quick tap may come and go within one frame on a slow driver."""
+    session.Press("Escape")
+    try:
+        Finish(session)
+    finally:
+        session.Release("Escape")
+
+
+def SwitchMode(session, program):
+    """F1, held until the render window goes: the switch has begun. Released then, long
+    before the keyboard would repeat it."""
+    session.Press("F1")
+    try:
+        session.WaitGone("Velmora", window=program.window)
+    finally:
+        session.Release("F1")
 
 
 # --- the camera, worked out from the flight rules -----------------------------------------
@@ -207,8 +223,13 @@ class Silhouettes:
         return 2 * 2 * FocalPixels / separation
 
 
-def Settle():
-    time.sleep(0.12)  # a few frames under any load
+# Frames enough for an input to show: the frame being drawn when it came, the pass that
+# takes its message, and the frame that sees it, with one to spare for Wine's reading of X.
+SettleFrames = 4
+
+
+def Settle(program):
+    program.WaitFrames(SettleFrames)
 
 
 def ShotWhileHeld(session, program, keys):
@@ -216,7 +237,7 @@ def ShotWhileHeld(session, program, keys):
     are released after it."""
     for key in keys:
         session.Press(key)
-    Settle()
+    Settle(program)
     picture = program.Shot()
     for key in keys:
         session.Release(key)
@@ -253,9 +274,32 @@ def window_at_start(session):
     for _ in range(5):
         rates.append(ReadRate(program.Shot()))
         check(ValidRateText(rates[-1]), "the frame rate reads %r" % rates[-1])
-        time.sleep(0.02)
+        program.WaitFrames(1)
     log("frame-rate text: %d lit pixels in row 0, reading %s" % (text.count, ", ".join(rates)))
     Quit(session)
+
+
+# The right cube's grading shows once no face is seen nearly head-on: a face square to the
+# line of sight is lit evenly on both cubes, since its corner normals all lean from it
+# alike. The left cube, lit per face, tells how far the spin has turned them: the picture
+# is taken when none of its faces is lit at more than this share of full light.
+HeadOnBrightness = math.cos(math.radians(25))
+# The spin, a fixed step a frame, turns the front face that far from the start view in
+# about 110 frames: the most a look waits for.
+HeadOnFrames = 150
+
+
+def FaceBrightness(part):
+    """The light on the brightest face of a cube lit per face, as a share of full light:
+    every face shows the picture's paper, its most common colour, darkened evenly."""
+    brightest = 0.0
+    for count, colour in part.Levels():
+        if count < 0.02 * part.count:
+            break
+        share = colour[0] / Paper[0]
+        if NearColour(tuple(c * share for c in Paper), 4)(colour):
+            brightest = max(brightest, share)
+    return brightest
 
 
 @Case()
@@ -267,7 +311,11 @@ def light_and_texture_keys(session):
     program.WaitDrawn()
 
     def Look(keys):
+        end = time.time() + FrameGuard + HeadOnFrames / SlowestFrameRate
         picture = ShotWhileHeld(session, program, keys)
+        while not keys and FaceBrightness(Part(picture, LeftHalf)) > HeadOnBrightness:
+            check(time.time() < end, "the spin kept a face of the cubes seen head-on")
+            picture = ShotWhileHeld(session, program, keys)
         if "t" in keys:
             # The overlay is drawn textured whatever T does: glyphs, not solid white cells.
             text = Part(picture, FrameRateCorner)
@@ -293,8 +341,8 @@ def light_and_texture_keys(session):
               % (phase, TopShare(right)))
         check(right.Share(NearColour(Paper, 3)) < 0.02, "right cube %s: unshaded" % phase)
         check(left.Share(Grey) < 0.1 and right.Share(Grey) < 0.1, "cubes %s: untextured" % phase)
-        log("lit and textured (%s): left top colour %.3f, right %.3f" % (phase, TopShare(left),
-                                                                        TopShare(right)))
+        log("lit and textured (%s): left top colour %.3f, right %.3f, brightest face %.2f"
+            % (phase, TopShare(left), TopShare(right), FaceBrightness(left)))
         if phase == "after":
             break
 
@@ -340,7 +388,7 @@ def help_page(session):
 
     before = program.Shot()
     held = ShotWhileHeld(session, program, ("h",))
-    Settle()
+    Settle(program)
     after = program.Shot()
     check(Glyphs(before) < 20, "white text before H: %d pixels" % Glyphs(before))
     check(Glyphs(held) > 800, "H held: no help page (%d white pixels)" % Glyphs(held))
@@ -350,9 +398,9 @@ def help_page(session):
 
     # From afar the cubes stay below row 13, so the whole page lies over black and reads.
     session.Hold(("Down",), 0.5)
-    Settle()
+    Settle(program)
     held = ShotWhileHeld(session, program, ("h",))
-    Settle()
+    Settle(program)
     after = program.Shot()
     for row, column, glyphSet, colour, expected in HelpPage:
         shown = TheFont.Read(held, row, column, glyphSet, Printable, colour)
@@ -424,31 +472,55 @@ def ValidRateText(text):
 
 def Looks(program, shots=3):
     """(distance, size): the camera's distance read from the cubes' separation, and the
-    cubes' silhouette area in pixels, each the mean of a few pictures of the spinning cubes."""
+    cubes' silhouette area in pixels, each the mean of the pictures of a few frames of the
+    spinning cubes."""
     readings = []
-    for _ in range(shots):
+    for shot in range(shots):
+        if shot:
+            program.WaitFrames(1)
         cubes = Silhouettes(program)
         readings.append((cubes.Distance(), cubes.left.count + cubes.right.count))
-        time.sleep(0.03)
     return tuple(sum(r[i] for r in readings) / shots for i in (0, 1))
 
 
+# A flight is held for at least this many frames, so that the frames at its two ends weigh
+# little: the program sees a press and a release up to a frame late, and its step is the
+# speed times the previous frame's time, so the time it flies may differ from the time the
+# input was held by about a frame at each end, a third one to spare.
+FlightFrames = 10
+FlightEndFrames = 3
+# How far a distance read from the silhouettes of the spinning cubes may stray from the
+# camera's, as a share of it.
+DistanceReading = 0.04
+
+
 def Fly(session, program, what, press, release, seconds, expected):
-    """Holds an input for SECONDS; checks the speed along the view against EXPECTED units
-    per second (negative: forward) and that the cubes grew or shrank to match."""
+    """Holds an input for SECONDS and at least FlightFrames frames; checks the distance
+    flown along the view against EXPECTED units per second (negative: forward) times the
+    held time, give or take the frames at the ends of the hold (the longest time between two
+    pictures in it), and that the cubes grew or shrank to match. Returns the speed."""
     distance, size = Looks(program)
     press()
-    time.sleep(seconds)
-    release()
-    Settle()
+    began = time.time()
+    try:
+        frames = program.WaitFrames(FlightFrames, seconds)
+    finally:
+        release()
+    held = time.time() - began
+    Settle(program)
     now, newSize = Looks(program)
-    speed = (now - distance) / seconds
-    log("%s held %.2f s: distance %.2f -> %.2f, %.1f units/s, cubes %.0f -> %.0f pixels"
-        % (what, seconds, distance, now, speed, size, newSize))
-    check((speed > 0) == (expected > 0) and 0.6 < speed / expected < 1.4,
-          "%s: %.1f units/s, expected about %.0f" % (what, speed, expected))
+    flown = now - distance
+    slack = (abs(expected) * FlightEndFrames * frames.longest +
+             DistanceReading * (distance + now))
+    speed = flown / held
+    log("%s held %.2f s over %d pictures (at most %.0f ms apart): distance %.2f -> %.2f, "
+        "%.1f units/s, %.2f units flown of %.2f +- %.2f, cubes %.0f -> %.0f pixels"
+        % (what, held, frames.count, 1000 * frames.longest, distance, now, speed, flown,
+           expected * held, slack, size, newSize))
+    check(abs(flown - expected * held) <= slack, "%s: %.2f units flown in %.2f s, expected "
+          "%.2f +- %.2f (%.0f units/s)" % (what, flown, held, expected * held, slack, expected))
     # The area goes with the inverse square of the distance: clear for the long flights.
-    if abs(expected) * seconds > 5:
+    if abs(expected) * held > 5:
         grown = newSize / size
         check(grown > 2 if expected < 0 else grown < 0.5, "%s: the cubes %s only by %.2f"
               % (what, "grew" if expected < 0 else "shrank", grown))
@@ -464,20 +536,37 @@ def Button(session, number):
     return lambda: session.ButtonDown(number), lambda: session.ButtonUp(number)
 
 
+def WaitFor(program, what, condition):
+    """Waits until CONDITION() holds, looking again after each new frame; a Failure inside
+    it (say, a cube out of sight) counts as not yet. The guard is that of a wait for frames."""
+    end = time.time() + FrameGuard
+    while True:
+        try:
+            if condition():
+                return
+        except Failure as failure:
+            reason = str(failure)
+        else:
+            reason = "not yet"
+        check(time.time() < end, "%s within %d s (%s)" % (what, FrameGuard, reason))
+        program.WaitFrames(1)
+
+
 def Reset(session, program):
-    """R, then straight back for half a second: from the start place (0, 0, 7), looking
-    down the negative z axis, that flight ends 19.5 away with the cubes centred."""
-    session.Tap("r", 0.05)
-    Settle()
-    distance = Looks(program)[0]
-    check(abs(distance - StartDistance) < 1.0, "R: the camera is %.2f away, not 7" % distance)
-    session.Hold(("Down",), 0.5)
-    Settle()
+    """R, held until the camera is back at its start (0, 0, 7), looking down the negative z
+    axis; then straight back for half a second, at whose end the cubes are centred. Returns
+    the camera's distance then."""
+    session.Press("r")
+    try:
+        WaitFor(program, "R put the camera back 7 away",
+                lambda: abs(Looks(program)[0] - StartDistance) < 1.0)
+    finally:
+        session.Release("r")
+    Fly(session, program, "Down after R", *Keys(session, "Down"), 0.5, FlightSpeed)
     distance = Looks(program)[0]
     middle = Silhouettes(program).middle
-    check(abs(distance - 19.5) < 2.5 and math.dist(middle, (400, 300)) < 10,
-          "R: back from the start view the camera is %.1f away, looking at %.0f,%.0f"
-          % ((distance,) + middle))
+    check(math.dist(middle, (400, 300)) < 10, "R: back from the start view the camera is "
+          "%.1f away, looking at %.0f,%.0f" % ((distance,) + middle))
     return distance
 
 
@@ -490,7 +579,7 @@ def flight(session):
     program.WaitDrawn()
     session.Press("l")
     session.Press("t")
-    Settle()
+    Settle(program)
     start = Looks(program)[0]
     check(abs(start - StartDistance) < 1.0, "the camera starts %.2f away, not 7" % start)
 
@@ -510,6 +599,11 @@ def flight(session):
     Quit(session)
 
 
+# A turn key is held for 1, 2, 4 ... frames until the view has turned; then the view must
+# stand still over this many frames, in which a turn of a degree a frame would show.
+TurnStillFrames = 10
+
+
 @Case()
 def turning(session):
     """Mouse movement turns the view by 0.1 degree per pixel and the cursor goes back to
@@ -520,11 +614,11 @@ def turning(session):
     program.WaitDrawn()
     session.Press("l")
     session.Press("t")
-    Settle()
+    Settle(program)
 
     # From afar the cubes' centroids are close to their centres' projections.
     session.Hold(("Down",), 0.5)
-    Settle()
+    Settle(program)
     distance = Looks(program)[0]
 
     # Mouse: a move of 50 pixels turns by 5 degrees, once; the cursor is re-centred.
@@ -532,14 +626,14 @@ def turning(session):
         camera = (0.0, 0.0, distance)
         before = Silhouettes(program)
         session.MovePointer(400 + dx, 300 + dy)
-        Settle()
+        Settle(program)
         after = Silhouettes(program)
         if math.dist(after.left.centre, before.left.centre) < 4:
             # A move that lands between the frame's cursor read and its re-centring is
             # undone by the re-centring before it was seen: move once more.
             log("mouse %+d,%+d: no turn seen, moving again" % (dx, dy))
             session.MovePointer(400 + dx, 300 + dy)
-            Settle()
+            Settle(program)
             after = Silhouettes(program)
         check(session.Pointer() == (400, 300), "the cursor was not put back at 400,300 but "
               "%r" % (session.Pointer(),))
@@ -554,23 +648,27 @@ def turning(session):
                            before.right.centre + after.right.centre))
         distance = Reset(session, program)
 
-    # Keys turn by one degree per frame: held briefly, a little more each time, until the
+    # Keys turn by one degree per frame: held for a few frames, more each time, until the
     # view has moved; the direction is what the rules fix, the amount is the frame rate's.
     for key, axis, sign in (("Right", 0, -1), ("Left", 0, 1), ("Next", 1, -1),
                             ("Prior", 1, 1)):
         before = Silhouettes(program).middle
-        hold, moved = 0.004, 0.0
-        while abs(moved) < 20 and hold < 1.0:
-            session.Tap(key, hold)
-            Settle()
+        frames, moved = 1, 0.0
+        while abs(moved) < 20 and frames <= 64:
+            session.Press(key)
+            try:
+                program.WaitFrames(frames)
+            finally:
+                session.Release(key)
+            Settle(program)
             moved = Silhouettes(program).middle[axis] - before[axis]
-            hold *= 2
+            frames *= 2
         check(moved * sign > 20, "%s: the view moved %+.0f pixels along %s"
               % (key, moved, "xy"[axis]))
         # Still turning would move the view by a degree (12 pixels) per frame; the spin
         # alone moves the silhouettes' centroids by a few pixels.
         still = Silhouettes(program).middle[axis]
-        time.sleep(0.3)
+        program.WaitFrames(TurnStillFrames)
         again = Silhouettes(program).middle[axis]
         check(abs(again - still) < 15, "%s: the view goes on turning after the release (%.1f, "
               "then %.1f)" % (key, still, again))
@@ -579,7 +677,6 @@ def turning(session):
     session.Release("t")
     session.Release("l")
     Quit(session)
-
 
 @Case()
 def fullscreen_refused(session):
@@ -594,14 +691,14 @@ def fullscreen_refused(session):
     CheckTextured(program.WaitDrawn())
 
     # F1 asks for full screen again: the window goes first, then the same two boxes.
-    session.Tap("F1", 0.05)
+    SwitchMode(session, program)
     session.ExpectBox(*ModeNotSupported, behind=False)
     session.ExpectBox(*ModeQuestion, answer="Return", behind=False)
     program = RenderWindow(session)
     CheckWindowed(session, program)
     CheckTextured(program.WaitDrawn())
 
-    session.Tap("F1", 0.05)
+    SwitchMode(session, program)
     session.ExpectBox(*ModeNotSupported)
     session.ExpectBox(*ModeQuestion, answer="n")
     session.ExpectBox(*ProgramEnds)
@@ -626,7 +723,7 @@ def fullscreen_switch(session):
         # Every switch shows the cursor in its teardown and hides it again in its opening.
         CheckCursorHidden(session)
         if index + 1 < len(modes):
-            session.Tap("F1", 0.05)
+            SwitchMode(session, program)
             program = NextWindow(session, program)
     Quit(session)
 
@@ -768,6 +865,43 @@ for bitmap in ("textura.bmp", "font.bmp"):
                   "truncated"):
         DataCase((bitmap,), fault)
 DataCase(("font.bmp", "textura.bmp"), "missing")
+
+
+# Whether the driver takes textures whose sides are not powers of two, as the run's
+# expected OpenGL version says (a driver leg sets it, and checks the driver gives it):
+# only from OpenGL 2.0 on. Unset on the default driver, which gives 2.0 or later.
+AnyTextureSize = not os.environ.get("VELMORA_EXPECT_GL_VERSION", "2.0+").startswith("1.")
+OddSide = 250
+
+
+@Case()
+def odd_sized_picture(session):
+    """data/textura.bmp of 250 x 250 pixels, sides that are not powers of two: the cubes
+    show it where the driver takes textures of any size; OpenGL 1.1 refuses it, the cube
+    texture has no picture and the cubes are white and shaded, the text still drawn."""
+    work = tempfile.mkdtemp(prefix="velmora-e2e-")
+    try:
+        shutil.copytree(os.path.join(RepoRoot, "data"), os.path.join(work, "data"))
+        path = os.path.join(work, "data", "textura.bmp")
+        Image.open(path).convert("RGB").resize((OddSide, OddSide)).save(path, "BMP")
+        Start(session, "n", cwd=work)
+        program = RenderWindow(session)
+        picture = program.WaitDrawn()
+        if AnyTextureSize:
+            CheckTextured(picture)
+            log("%d x %d picture on the cubes" % (OddSide, OddSide))
+        else:
+            for name, half in (("left", LeftHalf), ("right", RightHalf)):
+                part = Part(picture, half)
+                check(part.Share(Grey) == 1.0, "the %s cube is not white: %r"
+                      % (name, part.Levels()[:4]))
+            check(ValidRateText(ReadRate(picture)), "the frame rate reads %r"
+                  % ReadRate(picture))
+            log("the %d x %d picture refused: white shaded cubes, text %s"
+                % (OddSide, OddSide, ReadRate(picture)))
+        Quit(session)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
 
 
 def main():

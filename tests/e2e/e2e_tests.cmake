@@ -18,8 +18,10 @@ endif()
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${VELMORA_E2E_CASES})
 
 string(REGEX MATCHALL "[a-z0-9_]+" velmora_e2e_names "${velmora_e2e_names}")
-foreach(case IN LISTS velmora_e2e_names)
-  add_test(NAME e2e.${case}
+
+# A case as the test NAME; LABEL is "e2e" on the default driver, a driver leg's name else.
+function(velmora_e2e_test name case label)
+  add_test(NAME ${name}
     COMMAND ${VELMORA_E2E_PYTHON} ${VELMORA_E2E_CASES} --build-dir ${CMAKE_BINARY_DIR}
             --time-limit 100 ${case}
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
@@ -31,5 +33,18 @@ foreach(case IN LISTS velmora_e2e_names)
     set(lock velmora_e2e_1024x768x24)
   endif()
   # The case's own limit ends it cleanly, with a line; ctest's TIMEOUT is the guard behind it.
-  set_tests_properties(e2e.${case} PROPERTIES RESOURCE_LOCK ${lock} TIMEOUT 120 LABELS e2e)
+  set_tests_properties(${name} PROPERTIES RESOURCE_LOCK ${lock} TIMEOUT 120 LABELS ${label})
+endfunction()
+
+foreach(case IN LISTS velmora_e2e_names)
+  velmora_e2e_test(e2e.${case} ${case} e2e)
+endforeach()
+foreach(leg IN LISTS VELMORA_DRIVER_LEGS)
+  foreach(case IN LISTS VELMORA_LEG_E2E_CASES_${leg})
+    if(NOT case IN_LIST velmora_e2e_names)
+      message(FATAL_ERROR "The ${leg} leg names an end-to-end case that does not exist: ${case}")
+    endif()
+    velmora_e2e_test(${leg}.e2e.${case} ${case} ${leg})
+    velmora_leg_test(${leg} ${leg}.e2e.${case})
+  endforeach()
 endforeach()

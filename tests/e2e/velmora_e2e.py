@@ -528,6 +528,24 @@ def GreenArrow(p):
     return p[1] > 40 and p[1] > 1.5 * p[0] and p[1] > 1.3 * p[2]
 
 
+# The slowest frame rate the program is made for: a wait for frames is given up only after
+# they would have come at this rate, plus a guard for the start.
+SlowestFrameRate = 5
+FrameGuard = 10
+FramePoll = 0.004  # between two looks at the screen: far less than a frame at 30 per second
+
+
+class Frames:
+    """What a wait for frames saw: the new pictures, the seconds waited and the longest
+    time between two of them, as long as any frame shown in the wait took, give or take a
+    look at the screen."""
+
+    def __init__(self):
+        self.count = 0
+        self.seconds = 0.0
+        self.longest = 0.0
+
+
 class Program:
     """The running program's render window as the X server shows it."""
 
@@ -552,6 +570,35 @@ class Program:
         picture = Image.new("RGB", (width, height))
         picture.paste(self.session.Shot(x, y, shownWidth, shownHeight), (0, 0))
         return picture
+
+    def Raw(self):
+        """The shown part of the client area as the screen's bytes: cheap to compare."""
+        x, y, width, height = self.Client()
+        width = min(width, self.session.x.screen().width_in_pixels - x)
+        height = min(height, self.session.x.screen().height_in_pixels - y)
+        return self.session.root.get_image(x, y, width, height, X.ZPixmap, 0xFFFFFFFF).data
+
+    def WaitFrames(self, count, seconds=0.0):
+        """Waits until the client area has shown COUNT new pictures and SECONDS have passed.
+        Only a swap changes the picture (the spin grows every frame), so at least COUNT
+        frames were drawn meanwhile; at a high frame rate several fall between two looks.
+        The guard allows the slowest frame rate the program is made for."""
+        timeout = FrameGuard + seconds + count / SlowestFrameRate
+        began = last = time.time()
+        shown = self.Raw()
+        frames = Frames()
+        while frames.count < count or time.time() - began < seconds:
+            check(time.time() - began < timeout, "%d of %d new frames were shown in %.0f s"
+                  % (frames.count, count, timeout))
+            time.sleep(FramePoll)
+            picture = self.Raw()
+            if picture != shown:
+                now = time.time()
+                frames.count += 1
+                frames.longest = max(frames.longest, now - last)
+                shown, last = picture, now
+        frames.seconds = time.time() - began
+        return frames
 
     def WaitDrawn(self, timeout=10):
         """Waits until both cubes show; returns the picture."""

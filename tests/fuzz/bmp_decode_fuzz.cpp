@@ -4,11 +4,12 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
     ImageRecord* image = nullptr;
-    DibDecodeDetails details = {0, nullptr};
+    DibDecodeDetails details = {0, nullptr, 0};
     DibStatus status = DecodeDibImage(data, size, &image, &details);
     if (details.reason == nullptr)
         std::abort();
@@ -16,11 +17,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         // A refusal names its check; only an accepted picture has no reason.
         if (image != nullptr || DibStatusText(status)[0] == '\0' || details.reason[0] == '\0')
             std::abort();
+        // An index past the table needs a table with room past its end.
+        if (std::strcmp(details.reason, DibPaletteIndexReason) == 0 &&
+            (details.paletteColours < 1 || details.paletteColours >= LargestPalette))
+            std::abort();
         return 0;
     }
     uint32_t bits = details.fileBitCount;
     if (details.reason[0] != '\0' ||
         (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32))
+        std::abort();
+    uint32_t colours = details.paletteColours;
+    if (bits > 8 ? colours != 0 : colours < 1 || colours > (1u << bits))
         std::abort();
     if (image == nullptr || image->pixels == nullptr || image->width < 1 || image->height < 1 ||
         image->width > DibMaxSide || image->height > DibMaxSide ||

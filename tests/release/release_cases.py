@@ -1,35 +1,78 @@
 #!/usr/bin/python3
 """The release zip as a Windows user gets it: what it holds, what its program needs from
-Windows, and the program run from the unpacked folder.
+Windows, its manifest as Windows reads it, the program run from the unpacked folder, and the
+same bytes from a second build elsewhere.
 
-    release_cases.py --build-dir BUILD --version VERSION CASE   runs one case
-    release_cases.py --list                                      names the cases
+    release_cases.py --build-dir BUILD --version VERSION --package NAME CASE   runs one case
+    release_cases.py --list                                                     names the cases
 
-The zip is the one the build's "package" target made in BUILD. Each case unpacks it into
-an empty temporary folder of its own, outside the source tree.
+The zip is NAME.zip, the one the build's "package" target made in BUILD. Each case unpacks it
+into an empty temporary folder of its own, outside the source tree.
 """
 
 import os
+import re
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
 import zipfile
+from collections import namedtuple
 
 Here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(Here), "e2e"))
 from velmora_e2e import (  # noqa: E402
     CaseArguments, ExitText, Failure, RepoRoot, RunCases, Session, check, log)
 from e2e_cases import CheckTextured, CheckWindowed, Quit, RenderWindow, Start  # noqa: E402
+from manifest_check import ManifestFaults  # noqa: E402
+from pe_file import PeError, PeFile  # noqa: E402
 
 # What the folder in the zip holds, and nothing else.
 PackageFiles = {"velmora.exe", "data/font.bmp", "data/textura.bmp", "README.txt",
                 "LICENSE.txt"}
-# The readme must tell these, as the user will see them.
+# The readme must tell these, as the user will see them: how to start, what surprises, and
+# which of the two zips to take.
 ReadmeFacts = ("Would You Like To Run In Fullscreen Mode?", "data\\font.bmp",
                "data\\textura.bmp", "its own folder", "Windows 7 or later", "OpenGL 1.1",
-               "Esc", "F1", "MIT")
+               "Esc", "F1", "MIT", "The mouse belongs to the demo", "one processor core",
+               "Alt or F10", "the picture stands still until Esc", "not a power of two",
+               "-win64.zip is for 64-bit Windows", "-win32.zip for 32-bit Windows")
+# The processor of each zip's program, by the end of the zip's name.
+PackageMachines = {"win32": "x86", "win64": "x86-64"}
+# The functions the program may import: all present on Windows 7.
+Windows7ImportsFile = os.path.join(Here, "windows7_imports.txt")
+ManifestFile = os.path.join(RepoRoot, "app", "velmora.manifest")
+# The manifest's resource: RT_MANIFEST, CREATEPROCESS_MANIFEST_RESOURCE_ID.
+ManifestResource = (24, 1)
+
+# Manifests that Wine runs and Windows refuses or reads otherwise: what is changed in
+# app/velmora.manifest, and a word of the fault the check must name.
+ManifestMutations = (
+    ("access to other programs' windows", 'uiAccess="false"', 'uiAccess="true"',
+     "requestedExecutionLevel"),
+    ("elevation asked for", 'level="asInvoker"', 'level="requireAdministrator"',
+     "requestedExecutionLevel"),
+    ("trust information outside its namespace",
+     '<trustInfo xmlns="urn:schemas-microsoft-com:asm.v3">', "<trustInfo>",
+     "requestedExecutionLevel"),
+    ("a wrong digit in the controls' key", 'publicKeyToken="6595b64144ccf1df"',
+     'publicKeyToken="6595b64144ccf1dd"', "Common-Controls"),
+    ("the old common controls", 'version="6.0.0.0"', 'version="5.82.0.0"', "Common-Controls"),
+    ("one processor only", 'processorArchitecture="*"', 'processorArchitecture="x86"',
+     "Common-Controls"),
+    ("the dependency left open", "</dependency>", "", "not well-formed"),
+    ("the assembly outside its namespace", ' xmlns="urn:schemas-microsoft-com:asm.v1"', "",
+     "assembly"),
+    ("another manifest version", 'manifestVersion="1.0"', 'manifestVersion="2.0"',
+     "manifestVersion"),
+    ("Windows 7 left out", '<supportedOS Id="{35138b9a-5d96-4fbd-8e2d-a2440225f93a}"/>', "",
+     "supportedOS"),
+    ("a wrong digit in the Windows 10 id", "48fd50a15a9a}", "48fd50a15a9b}", "supportedOS"),
+    ("DPI awareness declared", "</assembly>",
+     '<application xmlns="urn:schemas-microsoft-com:asm.v3"><windowsSettings><dpiAware'
+     ' xmlns="http://schemas.microsoft.com/SMI/2005/WindowsSettings">true</dpiAware>'
+     "</windowsSettings></application></assembly>", "DPI"),
+)
 
 # DLLs that every Windows from 7 on has in its system folder. The C runtime is the old
 # msvcrt.dll: the universal C runtime (ucrtbase.dll, api-ms-win-crt-*) is missing on a
@@ -42,6 +85,8 @@ SystemDlls = {
 }
 
 Cases = {}
+# What a case checks: the build tree, the zip's name without ".zip", the project's version.
+Release = namedtuple("Release", "build package version")
 
 
 def Case(function):
@@ -49,8 +94,8 @@ def Case(function):
     return function
 
 
-def ZipPath(buildDir, version):
-    return os.path.join(buildDir, "velmora-%s-win64.zip" % version)
+def ZipPath(buildDir, package):
+    return os.path.join(buildDir, package + ".zip")
 
 
 def Unpack(zipPath, into):
@@ -72,124 +117,141 @@ def FilesUnder(folder):
     return found
 
 
-class PeFile:
-    """The parts of a PE file the import check needs: sections and data directories."""
+def ReadPe(path):
+    try:
+        return PeFile(path)
+    except PeError as error:
+        raise Failure(str(error))
 
-    ImportDirectory = 1
-    DelayImportDirectory = 13
 
-    def __init__(self, path):
-        with open(path, "rb") as file:
-            self.data = file.read()
-        check(self.data[:2] == b"MZ", "%s is not a Windows program" % path)
-        pe = self.U32(0x3C)
-        check(self.data[pe:pe + 4] == b"PE\0\0", "%s has no PE header" % path)
-        sections = self.U16(pe + 6)
-        optionalSize = self.U16(pe + 20)
-        optional = pe + 24
-        magic = self.U16(optional)
-        check(magic in (0x10B, 0x20B), "unknown optional header %#x" % magic)
-        # The data directories follow the optional header's fixed fields, which are
-        # 16 bytes longer in PE32+ (64-bit) files.
-        self.directories = optional + (112 if magic == 0x20B else 96)
-        self.directoryCount = self.U32(self.directories - 4)
-        table = optional + optionalSize
-        self.sections = []
-        for index in range(sections):
-            at = table + 40 * index
-            virtualSize, address, rawSize, rawAt = struct.unpack_from("<IIII", self.data, at + 8)
-            self.sections.append((address, max(virtualSize, rawSize), rawAt))
+def ForeignDlls(imports):
+    """The imported DLLs that are not part of every Windows."""
+    return sorted(name for name in imports if name.lower() not in SystemDlls)
 
-    def U16(self, at):
-        return struct.unpack_from("<H", self.data, at)[0]
 
-    def U32(self, at):
-        return struct.unpack_from("<I", self.data, at)[0]
-
-    def Offset(self, rva):
-        for address, size, rawAt in self.sections:
-            if address <= rva < address + size:
-                return rva - address + rawAt
-        raise Failure("address %#x lies in no section" % rva)
-
-    def Text(self, rva):
-        at = self.Offset(rva)
-        return self.data[at:self.data.index(b"\0", at)].decode("ascii")
-
-    def Directory(self, index):
-        if index >= self.directoryCount:
-            return 0, 0
-        return struct.unpack_from("<II", self.data, self.directories + 8 * index)
-
-    def ImportedDlls(self):
-        """Names of the DLLs the loader must find: the import table's and the delayed ones."""
-        names = []
-        for index, entrySize, nameField in ((self.ImportDirectory, 20, 12),
-                                            (self.DelayImportDirectory, 32, 4)):
-            rva, _ = self.Directory(index)
-            if not rva:
+def Windows7Imports():
+    """{dll: set of functions} of tests/release/windows7_imports.txt."""
+    allowed = {}
+    dll = None
+    with open(Windows7ImportsFile) as file:
+        for line in file:
+            line = line.strip()
+            if not line or line.startswith("#"):
                 continue
-            at = self.Offset(rva)
-            while any(self.data[at:at + entrySize]):
-                names.append(self.Text(self.U32(at + nameField)))
-                at += entrySize
-        return names
+            if line.startswith("[") and line.endswith("]"):
+                dll = allowed.setdefault(line[1:-1].lower(), set())
+            else:
+                check(dll is not None, "%s names %s before any DLL" % (Windows7ImportsFile, line))
+                dll.add(line)
+    return allowed
 
 
-def ForeignDlls(path):
-    """The imported DLLs of the program at PATH that are not part of every Windows."""
-    dlls = PeFile(path).ImportedDlls()
-    check(dlls, "%s imports no DLL at all: the import table was not read" % path)
-    log("imports: %s" % ", ".join(dlls))
-    return sorted(name for name in dlls if name.lower() not in SystemDlls)
+def NewImports(imports, allowed):
+    """The "dll!function" imports that the Windows 7 list does not hold."""
+    return sorted("%s!%s" % (dll, function) for dll, functions in imports.items()
+                  for function in functions if function not in allowed.get(dll.lower(), ()))
+
+
+def TextLineEnds(data):
+    """True when every line of DATA ends in CR LF."""
+    return b"\r\n" in data and b"\n" not in data.replace(b"\r\n", b"")
+
+
+def CacheValue(build, name):
+    with open(os.path.join(build, "CMakeCache.txt")) as file:
+        for line in file:
+            if line.startswith(name + ":"):
+                return line.rstrip("\n").split("=", 1)[1]
+    raise Failure("%s has no %s" % (build, name))
+
+
+def DifferingEntries(first, second):
+    """The names of the entries that two zips hold differently (or only one of them holds),
+    each with the first differing byte."""
+    with zipfile.ZipFile(first) as one, zipfile.ZipFile(second) as other:
+        names = sorted(set(one.namelist()) | set(other.namelist()))
+        differing = []
+        for name in names:
+            a = one.read(name) if name in one.namelist() else None
+            b = other.read(name) if name in other.namelist() else None
+            if a is None or b is None:
+                differing.append("%s (in one zip only)" % name)
+            elif a != b:
+                at = next((i for i in range(min(len(a), len(b))) if a[i] != b[i]),
+                          min(len(a), len(b)))
+                differing.append("%s (from byte %d)" % (name, at))
+            elif one.getinfo(name).date_time != other.getinfo(name).date_time:
+                differing.append("%s (its time)" % name)
+        return differing
 
 
 @Case
-def package_contents(build, version, work):
-    """The zip holds one folder velmora-VERSION-win64 with velmora.exe, the two pictures of
-    data/ as the program reads them, README.txt and LICENSE.txt: no test program."""
-    folder = Unpack(ZipPath(build, version), work)
-    check(os.path.basename(folder) == "velmora-%s-win64" % version,
+def package_contents(release, work):
+    """The zip holds one folder named like it, with velmora.exe for the processor the name
+    says, the two pictures of data/ as the program reads them, README.txt and LICENSE.txt
+    with Windows line ends: no test program."""
+    folder = Unpack(ZipPath(release.build, release.package), work)
+    check(os.path.basename(folder) == release.package,
           "the folder is named %s" % os.path.basename(folder))
     files = FilesUnder(folder)
     check(files == PackageFiles, "the folder holds %s; missing %s, extra %s"
           % (sorted(files), sorted(PackageFiles - files), sorted(files - PackageFiles)))
+    machine = ReadPe(os.path.join(folder, "velmora.exe")).MachineName()
+    wanted = PackageMachines[release.package.rsplit("-", 1)[1]]
+    check(machine == wanted, "%s.zip holds an %s program, not %s"
+          % (release.package, machine, wanted))
     for picture in ("data/font.bmp", "data/textura.bmp"):
         with open(os.path.join(folder, picture), "rb") as shipped, \
                 open(os.path.join(RepoRoot, picture), "rb") as source:
             check(shipped.read() == source.read(), "%s differs from the source tree's" % picture)
-    with open(os.path.join(folder, "README.txt"), "rb") as file:
-        readme = file.read()
-    check(b"\r\n" in readme and b"\n" not in readme.replace(b"\r\n", b""),
-          "README.txt does not have Windows line ends throughout")
-    text = readme.decode("ascii")
-    check(("Velmora %s" % version) in text, "README.txt does not name version %s" % version)
-    for fact in ReadmeFacts:
-        check(fact in text, "README.txt does not say %r" % fact)
-    log("%s: %s" % (os.path.basename(folder), ", ".join(sorted(files))))
+    texts = {}
+    for name in ("README.txt", "LICENSE.txt"):
+        with open(os.path.join(folder, name), "rb") as file:
+            texts[name] = file.read()
+        check(TextLineEnds(texts[name]), "%s does not have Windows line ends throughout" % name)
+    with open(os.path.join(RepoRoot, "LICENSE"), "rb") as file:
+        check(texts["LICENSE.txt"] == file.read().replace(b"\n", b"\r\n"),
+              "LICENSE.txt is not the source tree's LICENSE")
+    readme = texts["README.txt"].decode("ascii")
+    text = " ".join(readme.split())
+    check(("Velmora %s" % release.version) in text, "README.txt does not name version %s" % release.version)
+    bits = "32" if machine == "x86" else "64"
+    for fact in ReadmeFacts + ("the %s-bit program" % bits,):
+        check(" ".join(fact.split()) in text, "README.txt does not say %r" % fact)
+    log("%s: %s program; %s" % (os.path.basename(folder), machine, ", ".join(sorted(files))))
 
 
 @Case
-def package_imports(build, version, work):
-    """The unpacked velmora.exe imports only DLLs that every Windows has."""
-    folder = Unpack(ZipPath(build, version), work)
-    foreign = ForeignDlls(os.path.join(folder, "velmora.exe"))
+def package_imports(release, work):
+    """The unpacked velmora.exe imports only DLLs that every Windows has, and from them only
+    the functions of tests/release/windows7_imports.txt, all present on Windows 7."""
+    folder = Unpack(ZipPath(release.build, release.package), work)
+    imports = ReadPe(os.path.join(folder, "velmora.exe")).Imports()
+    check(imports, "velmora.exe imports no DLL at all: the import table was not read")
+    check(all(imports.values()), "a DLL with no function: the lookup tables were not read")
+    log("imports: %s" % "; ".join("%s %d" % (dll, len(functions))
+                                  for dll, functions in imports.items()))
+    foreign = ForeignDlls(imports)
     check(not foreign, "velmora.exe needs DLLs that Windows does not have: %s"
           % ", ".join(foreign))
+    new = NewImports(imports, Windows7Imports())
+    check(not new, "velmora.exe imports functions that %s does not list (check each against "
+          "Windows 7 first): %s" % (os.path.relpath(Windows7ImportsFile, RepoRoot),
+                                    ", ".join(new)))
 
 
 @Case
-def package_resources(build, version, work):
+def package_resources(release, work):
     """The unpacked velmora.exe, as the zip ships it, still carries its version record,
     manifest and icon: release_resource_tests.exe reads them in the build's Wine session."""
-    folder = Unpack(ZipPath(build, version), work)
-    reader = os.path.join(build, "tests", "release_resource_tests.exe")
+    folder = Unpack(ZipPath(release.build, release.package), work)
+    reader = os.path.join(release.build, "tests", "release_resource_tests.exe")
     check(os.path.isfile(reader), "no %s: build the tests first" % reader)
     # wine-exec's own time-out ends the reader and says so; Python's is the guard behind it.
     limit = 60
     try:
         result = subprocess.run(
-            [os.path.join(RepoRoot, "tools", "wine-exec"), "--build-dir", build,
+            [os.path.join(RepoRoot, "tools", "wine-exec"), "--build-dir", release.build,
              "--timeout", str(limit), reader, "velmora.exe"],
             cwd=folder, stdin=subprocess.DEVNULL, capture_output=True, timeout=limit + 15)
     except subprocess.TimeoutExpired:
@@ -201,12 +263,44 @@ def package_resources(build, version, work):
 
 
 @Case
-def unpacked_run(build, version, work):
+def manifest_rules(release, work):
+    """app/velmora.manifest passes the check of what Windows reads in it, and each manifest of
+    the mutation table (each one Wine would run) fails it for its own fault."""
+    with open(ManifestFile, "rb") as file:
+        manifest = file.read()
+    faults = ManifestFaults(manifest)
+    check(not faults, "app/velmora.manifest: %s" % "; ".join(faults))
+    for what, old, new, fault in ManifestMutations:
+        check(manifest.count(old.encode()) == 1,
+              "%s: the manifest holds %r %d times, not once" % (what, old,
+                                                                manifest.count(old.encode())))
+        faults = ManifestFaults(manifest.replace(old.encode(), new.encode()))
+        check(any(fault in found for found in faults),
+              "%s: the check names %r, not a fault about %s" % (what, faults, fault))
+        log("%s: %s" % (what, faults[0][:90]))
+
+
+@Case
+def package_manifest(release, work):
+    """The manifest that the unpacked velmora.exe carries, found as the loader finds it, is
+    app/velmora.manifest byte for byte and passes the check of what Windows reads in it."""
+    folder = Unpack(ZipPath(release.build, release.package), work)
+    embedded = ReadPe(os.path.join(folder, "velmora.exe")).Resource(*ManifestResource)
+    check(embedded is not None, "velmora.exe has no process manifest")
+    faults = ManifestFaults(embedded)
+    check(not faults, "the embedded manifest: %s" % "; ".join(faults))
+    with open(ManifestFile, "rb") as file:
+        check(embedded == file.read(), "the embedded manifest is not app/velmora.manifest")
+    log("%d bytes, accepted" % len(embedded))
+
+
+@Case
+def unpacked_run(release, work):
     """velmora.exe started in the unpacked folder (its current directory, outside the source
     tree): the start question, No -> the window with both textured cubes, Esc -> exit
     code 0."""
-    folder = Unpack(ZipPath(build, version), work)
-    with Session(build) as session:
+    folder = Unpack(ZipPath(release.build, release.package), work)
+    with Session(release.build) as session:
         session.exe = os.path.join(folder, "velmora.exe")
         Start(session, "n", cwd=folder)
         program = RenderWindow(session)
@@ -216,18 +310,113 @@ def unpacked_run(build, version, work):
         Quit(session)
 
 
+# POSIX spelling: the zone's name, then the hours to add to its clock to get UTC.
+SecondTimeZone = "VELMORA-14"
+
+
+@Case
+def reproducible(release, work):
+    """A second build of the same sources, copied to another folder and built there later in
+    another time zone, with the build's own toolchain and options, makes a zip byte for byte
+    like the build's: nothing in it depends on the folders, the clock or the time zone."""
+    source = os.path.join(work, "source")
+    listed = subprocess.run(["git", "-C", RepoRoot, "ls-files", "-z", "--cached", "--others",
+                             "--exclude-standard"], capture_output=True, check=True).stdout
+    for name in filter(None, listed.decode().split("\0")):
+        if os.path.isfile(os.path.join(RepoRoot, name)):
+            os.makedirs(os.path.dirname(os.path.join(source, name)), exist_ok=True)
+            shutil.copy2(os.path.join(RepoRoot, name), os.path.join(source, name))
+    build = release.build
+    toolchain = os.path.relpath(CacheValue(build, "CMAKE_TOOLCHAIN_FILE"), RepoRoot)
+    second = os.path.join(work, "build")
+    # The copy has no history: it is given the time of the build's last commit. It is built
+    # in a time zone 14 hours ahead of UTC, where no build machine's clock reads the same.
+    epoch = subprocess.run(["git", "-C", RepoRoot, "log", "-1", "--format=%ct"],
+                           capture_output=True, check=True, text=True).stdout.strip()
+    environment = dict(os.environ, SOURCE_DATE_EPOCH=epoch, TZ=SecondTimeZone)
+    steps = (
+        ["cmake", "-S", source, "-B", second, "-G", CacheValue(build, "CMAKE_GENERATOR"),
+         "--toolchain", os.path.join(source, toolchain),
+         "-DCMAKE_BUILD_TYPE=" + CacheValue(build, "CMAKE_BUILD_TYPE"),
+         "-DVELMORA_WERROR=" + CacheValue(build, "VELMORA_WERROR")],
+        ["nice", "cmake", "--build", second, "--target", "velmora", "-j", "4"],
+        ["cpack"],
+    )
+    for step in steps:
+        result = subprocess.run(step, cwd=second if step == ["cpack"] else work,
+                                env=environment, stdin=subprocess.DEVNULL,
+                                capture_output=True, text=True, timeout=600)
+        check(result.returncode == 0, "%s failed:\n%s%s" % (" ".join(step), result.stdout[-3000:],
+                                                            result.stderr[-3000:]))
+    first = os.path.join(build, "velmora.exe")
+    check(int(os.stat(os.path.join(second, "velmora.exe")).st_mtime) >
+          int(os.stat(first).st_mtime),
+          "both programs were linked in one second: the clock could not show")
+    ours, theirs = ZipPath(release.build, release.package), ZipPath(second, release.package)
+    with open(ours, "rb") as one, open(theirs, "rb") as other:
+        same = one.read() == other.read()
+    check(same, "the zips differ in: %s" % ", ".join(DifferingEntries(ours, theirs) or
+                                                     ["the zip's own records"]))
+    log("%s and %s: %d bytes alike" % (build, second, os.path.getsize(ours)))
+
+
+# The rows that use vector registers, and the instructions of which each one must have one:
+# SSSE3's byte shuffle, and a 128-bit AND (clang picks the floating-point forms).
+VectorRows = {"ConvertRow24Ssse3": ("pshufb",), "ConvertRow24Sse2": ("pand", "andps", "andpd")}
+
+
+VectorRegister = re.compile(r"%x?mm[0-9]")
+# An instruction line of GNU's or LLVM's objdump: address, colon, mnemonic.
+Instruction = re.compile(r"^\s*[0-9a-f]+:\s+(\S+)")
+
+
+def FunctionsUsingVectors(disassembly):
+    """{function: its mnemonics} of the functions that touch an XMM or MMX register."""
+    functions = {}
+    current = None
+    for line in disassembly.splitlines():
+        if line.endswith(">:") and " <" in line:
+            current = line[line.index(" <") + 2:-2]
+        elif current and VectorRegister.search(line) and Instruction.match(line):
+            functions.setdefault(current, []).append(Instruction.match(line).group(1))
+    return functions
+
+
+@Case
+def vector_rows(release, work):
+    """The build's velmora.exe (before stripping, so with its function names) has both vector
+    rows of the BMP decoder; in the 32-bit program they are the only code that uses SSE, so
+    that the rest runs on a processor without SSE2."""
+    objdump = CacheValue(release.build, "CMAKE_OBJDUMP")
+    result = subprocess.run([objdump, "-d", "--no-show-raw-insn",
+                             os.path.join(release.build, "velmora.exe")],
+                            capture_output=True, text=True, timeout=60)
+    check(result.returncode == 0, "%s failed: %s" % (objdump, result.stderr))
+    functions = FunctionsUsingVectors(result.stdout)
+    for row, instructions in VectorRows.items():
+        found = [name for name in functions if row in name]
+        check(len(found) == 1, "the program has %d functions named %s that use SSE" %
+              (len(found), row))
+        check(set(instructions) & set(functions[found[0]]),
+              "%s has no %s" % (row, " or ".join(instructions)))
+    if release.package.endswith("-win32"):
+        others = sorted(name for name in functions if not any(row in name for row in VectorRows))
+        check(not others, "functions other than the vector rows use SSE: %s" % ", ".join(others))
+    log("SSE in %d functions, among them %s" % (len(functions), ", ".join(VectorRows)))
+
+
 def main():
-    parser, arguments = CaseArguments(Cases, "--version")
-    if not arguments.version:
-        parser.error("--version is required")
-    build = os.path.abspath(arguments.build_dir)
+    parser, arguments = CaseArguments(Cases, "--version", "--package")
+    if not arguments.version or not arguments.package:
+        parser.error("--version and --package are required")
+    release = Release(os.path.abspath(arguments.build_dir), arguments.package, arguments.version)
 
     def run(name):
         work = tempfile.mkdtemp(prefix="velmora-release-")
         try:
             check(not os.path.realpath(work).startswith(RepoRoot + os.sep),
                   "the temporary folder %s lies in the source tree" % work)
-            Cases[name](build, arguments.version, work)
+            Cases[name](release, work)
         finally:
             shutil.rmtree(work, ignore_errors=True)
 

@@ -1,5 +1,6 @@
 # The release: velmora.exe's resources read back under Wine, and the zip of the "package"
-# target unpacked and run outside the source tree (tests/release/release_cases.py).
+# target unpacked, read and run outside the source tree, and made again elsewhere
+# (tests/release/release_cases.py).
 velmora_wine_program(release_resource_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/resources_test.cpp
   LIBRARIES gtest version)
@@ -22,15 +23,29 @@ set_tests_properties(release.package PROPERTIES FIXTURES_SETUP velmora_package
   RESOURCE_LOCK velmora_build_tree TIMEOUT 300)
 
 set(VELMORA_RELEASE_CASES ${CMAKE_CURRENT_LIST_DIR}/release_cases.py)
-foreach(case package_contents package_imports package_resources unpacked_run)
+foreach(case package_contents package_imports package_resources package_manifest unpacked_run
+    reproducible manifest_rules vector_rows)
   add_test(NAME release.${case}
     COMMAND /usr/bin/python3 ${VELMORA_RELEASE_CASES} --build-dir ${CMAKE_BINARY_DIR}
-            --version ${PROJECT_VERSION} --time-limit 100 ${case})
+            --version ${PROJECT_VERSION} --package ${VELMORA_PACKAGE_NAME}
+            --time-limit 100 ${case})
   set_tests_properties(release.${case} PROPERTIES FIXTURES_REQUIRED velmora_package TIMEOUT 120)
 endforeach()
+# The manifest's own check needs no build, the vector rows' only the program.
+set_tests_properties(release.manifest_rules release.vector_rows PROPERTIES FIXTURES_REQUIRED "")
+# A second build of the program in a folder of its own.
+set_tests_properties(release.reproducible PROPERTIES TIMEOUT 600)
 # The resources are read in the Wine session of the other Windows tests.
 set_tests_properties(release.package_resources PROPERTIES
   FIXTURES_REQUIRED "velmora_package;wine_session")
 # The run shares the end-to-end cases' Wine prefix and so takes turns with them.
 set_tests_properties(release.unpacked_run PROPERTIES RESOURCE_LOCK velmora_e2e_1024x768x24
   LABELS e2e)
+
+# The unpacked run on the slow driver too.
+add_test(NAME softpipe.release.unpacked_run
+  COMMAND /usr/bin/python3 ${VELMORA_RELEASE_CASES} --build-dir ${CMAKE_BINARY_DIR}
+          --version ${PROJECT_VERSION} unpacked_run)
+set_tests_properties(softpipe.release.unpacked_run PROPERTIES FIXTURES_REQUIRED velmora_package
+  TIMEOUT 120 RESOURCE_LOCK velmora_e2e_1024x768x24)
+velmora_leg_test(softpipe softpipe.release.unpacked_run)

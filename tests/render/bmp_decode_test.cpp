@@ -19,6 +19,7 @@ struct Decoded
     int32_t width;
     int32_t height;
     uint32_t fileBitCount;
+    uint32_t paletteColours;
     BmpBytes pixels;
 };
 
@@ -30,14 +31,15 @@ Decoded Decode(const BmpBytes& file)
     unsigned char* exact = (unsigned char*)std::malloc(file.size());
     EXPECT_NE(exact, nullptr);
     if (exact == nullptr)
-        return {DibStatus::OutOfMemory, "", 0, 0, 0, {}};
+        return {DibStatus::OutOfMemory, "", 0, 0, 0, 0, {}};
     std::memcpy(exact, file.data(), file.size());
     ImageRecord* image = (ImageRecord*)&file; // any non-null value: must be overwritten
-    DibDecodeDetails details = {99, nullptr};
-    Decoded result{DecodeDibImage(exact, file.size(), &image, &details), "", 0, 0, 0, {}};
+    DibDecodeDetails details = {99, nullptr, 999};
+    Decoded result{DecodeDibImage(exact, file.size(), &image, &details), "", 0, 0, 0, 0, {}};
     EXPECT_NE(details.reason, nullptr);
     result.reason = details.reason != nullptr ? details.reason : "(null)";
     result.fileBitCount = details.fileBitCount;
+    result.paletteColours = details.paletteColours;
     if (result.status != DibStatus::Ok) {
         std::free(exact);
         EXPECT_EQ(image, nullptr);
@@ -180,6 +182,9 @@ TEST(DecodeDibImage, ConvertsEachDepthToBottomFirstRgbRows)
         Decoded decoded = Decode(BuildBmp(depthCase.fixture));
         ASSERT_EQ(decoded.status, DibStatus::Ok);
         EXPECT_EQ(decoded.fileBitCount, depthCase.fixture.bitCount);
+        uint32_t bits = depthCase.fixture.bitCount;
+        uint32_t used = depthCase.fixture.usedColours;
+        EXPECT_EQ(decoded.paletteColours, bits > 8 ? 0u : used != 0 ? used : 1u << bits);
         EXPECT_EQ(decoded.width, depthCase.fixture.width);
         EXPECT_EQ(decoded.height, depthCase.fixture.height);
         EXPECT_EQ(decoded.pixels, depthCase.expected);
@@ -252,7 +257,7 @@ TEST(DecodeDibImage, EmptyInputFailsToOpen)
     EXPECT_EQ(DecodeDibImage(nullptr, 0, &image), DibStatus::OpenFailed);
     EXPECT_EQ(image, nullptr);
     unsigned char byte = 'B';
-    DibDecodeDetails details = {99, nullptr};
+    DibDecodeDetails details = {99, nullptr, 999};
     EXPECT_EQ(DecodeDibImage(&byte, 0, &image, &details), DibStatus::OpenFailed);
     EXPECT_EQ(image, nullptr);
     EXPECT_STREQ(details.reason, "no bytes to read");
@@ -330,12 +335,16 @@ TEST(DecodeDibImage, RefusesInconsistentFilesWithConversionError)
          "pixel rows cut short by the end of the file"},
         {"pixels inside the headers", f24, PixelOffsetAt, FileHeaderBytes + 20, 4,
          "pixel offset inside the headers"},
+        {"pixels on the headers' last byte", f24, PixelOffsetAt, (uint32_t)paletteStart - 1, 4,
+         "pixel offset inside the headers"},
         {"pixels inside the colour table", f8, PixelOffsetAt, (uint32_t)paletteStart + 8, 4,
+         "pixel offset inside the colour table"},
+        {"pixels on the colour table's last byte", f8, PixelOffsetAt,
+         (uint32_t)(paletteStart + f8.palette.size() * InfoPaletteEntryBytes - 1), 4,
          "pixel offset inside the colour table"},
         {"more used colours than the depth has", f8, InfoUsedColoursAt, 257, 4,
          "more used colours than the bit depth can index"},
-        {"index past the used colours", f8, InfoUsedColoursAt, 2, 4,
-         "palette index past the end of a 2-colour palette"},
+        {"index past the used colours", f8, InfoUsedColoursAt, 2, 4, DibPaletteIndexReason},
     };
     for (const Mutation& mutation : mutations) {
         SCOPED_TRACE(mutation.name);
@@ -361,7 +370,8 @@ TEST(DecodeDibImage, RefusesPaletteIndexPastTheTable)
         fixture.rows[0][position] = 3;
         Decoded decoded = Decode(BuildBmp(fixture));
         EXPECT_EQ(decoded.status, DibStatus::ConversionError);
-        EXPECT_EQ(decoded.reason, "palette index past the end of a 3-colour palette");
+        EXPECT_EQ(decoded.reason, DibPaletteIndexReason);
+        EXPECT_EQ(decoded.paletteColours, 3u);
     }
 
     BmpPicture f4;
@@ -374,7 +384,8 @@ TEST(DecodeDibImage, RefusesPaletteIndexPastTheTable)
     f4.rows = {{0x12}};
     Decoded decoded = Decode(BuildBmp(f4));
     EXPECT_EQ(decoded.status, DibStatus::ConversionError);
-    EXPECT_EQ(decoded.reason, "palette index past the end of a 2-colour palette");
+    EXPECT_EQ(decoded.reason, DibPaletteIndexReason);
+    EXPECT_EQ(decoded.paletteColours, 2u);
 
     BmpPicture f1;
     f1.width = 3;
@@ -386,38 +397,27 @@ TEST(DecodeDibImage, RefusesPaletteIndexPastTheTable)
     f1.rows = {{0x20}};
     decoded = Decode(BuildBmp(f1));
     EXPECT_EQ(decoded.status, DibStatus::ConversionError);
-    EXPECT_EQ(decoded.reason, "palette index past the end of a 1-colour palette");
+    EXPECT_EQ(decoded.reason, DibPaletteIndexReason);
+    EXPECT_EQ(decoded.paletteColours, 1u);
 }
 
-// The palette refusal names the table's length, with the article English puts before it.
-TEST(DecodeDibImage, NamesTheTableLengthOfAPaletteRefusal)
+// The palette refusal tells the table's length, from one colour up to one short of a full
+// 8-bit table.
+TEST(DecodeDibImage, TellsTheTableLengthOfAPaletteRefusal)
 {
-    const struct
-    {
-        uint32_t colours;
-        const char* reason;
-    } cases[] = {
-        {5, "palette index past the end of a 5-colour palette"},
-        {8, "palette index past the end of an 8-colour palette"},
-        {10, "palette index past the end of a 10-colour palette"},
-        {11, "palette index past the end of an 11-colour palette"},
-        {18, "palette index past the end of an 18-colour palette"},
-        {81, "palette index past the end of an 81-colour palette"},
-        {108, "palette index past the end of a 108-colour palette"},
-        {255, "palette index past the end of a 255-colour palette"},
-    };
-    for (const auto& row : cases) {
-        SCOPED_TRACE(row.colours);
+    for (uint32_t colours : {1u, 8u, 11u, 108u, 255u}) {
+        SCOPED_TRACE(colours);
         BmpPicture picture;
         picture.bitCount = 8;
-        picture.usedColours = row.colours;
-        picture.palette.assign(row.colours, BmpColour{1, 2, 3});
-        picture.rows = {{(unsigned char)(row.colours - 1)}};
+        picture.usedColours = colours;
+        picture.palette.assign(colours, BmpColour{1, 2, 3});
+        picture.rows = {{(unsigned char)(colours - 1)}};
         ASSERT_EQ(Decode(BuildBmp(picture)).status, DibStatus::Ok);
-        picture.rows = {{(unsigned char)row.colours}};
+        picture.rows = {{(unsigned char)colours}};
         Decoded decoded = Decode(BuildBmp(picture));
         EXPECT_EQ(decoded.status, DibStatus::ConversionError);
-        EXPECT_EQ(decoded.reason, row.reason);
+        EXPECT_EQ(decoded.reason, DibPaletteIndexReason);
+        EXPECT_EQ(decoded.paletteColours, colours);
     }
 }
 

@@ -51,4 +51,25 @@ TEST(Row24Converter, EveryPathSwapsLikeTheBytewiseRow)
     }
 }
 
+// Every x86 build, 32-bit ones included, carries both vector rows: a build that leaves one out
+// would convert every picture a byte at a time on any processor.
+#if (defined(__x86_64__) || defined(__i386__) || defined(_M_X64) || defined(_M_IX86))
+TEST(Row24Converter, AnX86BuildHasTheVectorRows)
+{
+    RowConverter sse2 = Row24Converter(Row24Path::Sse2);
+    RowConverter ssse3 = Row24Converter(Row24Path::Ssse3);
+#if defined(VELMORA_NO_SSE2)
+    EXPECT_EQ(sse2, &ConvertRow24Bytewise);
+    EXPECT_EQ(ssse3, &ConvertRow24Bytewise);
+#elif defined(VELMORA_NO_SSSE3)
+    EXPECT_NE(sse2, &ConvertRow24Bytewise);
+    EXPECT_EQ(ssse3, sse2);
+#else
+    EXPECT_NE(sse2, &ConvertRow24Bytewise);
+    EXPECT_NE(ssse3, &ConvertRow24Bytewise);
+    EXPECT_NE(ssse3, sse2);
+#endif
+}
+#endif
+
 } // namespace

@@ -250,6 +250,142 @@ TEST_F(TexturesTest, FileHeldOpenForWritingLoadsAndOneLockedAgainstReadersFails)
     }
 }
 
+// A second handle on a file, open for writing the way another program may hold it while the
+// loader reads; it changes the file's length (cutting it, or adding zeros) when told to.
+class FileChanger
+{
+public:
+    explicit FileChanger(const char* path)
+        : handle(CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr))
+    {}
+    ~FileChanger()
+    {
+        if (Held())
+            CloseHandle(handle);
+    }
+    FileChanger(const FileChanger&) = delete;
+    FileChanger& operator=(const FileChanger&) = delete;
+    bool Held() const { return handle != INVALID_HANDLE_VALUE; }
+    bool SetLength(LONGLONG length)
+    {
+        LARGE_INTEGER at;
+        at.QuadPart = length;
+        return SetFilePointerEx(handle, at, nullptr, FILE_BEGIN) && SetEndOfFile(handle);
+    }
+    // Whether another handle is open on this same file.
+    bool SameFile(HANDLE other) const
+    {
+        BY_HANDLE_FILE_INFORMATION mine = {}, theirs = {};
+        return GetFileInformationByHandle(handle, &mine) &&
+               GetFileInformationByHandle(other, &theirs) &&
+               mine.dwVolumeSerialNumber == theirs.dwVolumeSerialNumber &&
+               mine.nFileIndexHigh == theirs.nFileIndexHigh &&
+               mine.nFileIndexLow == theirs.nFileIndexLow;
+    }
+
+private:
+    HANDLE handle;
+};
+
+void ExpectGreyImage(ImageRecord* image)
+{
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->width, 4);
+    EXPECT_EQ(image->height, 4);
+    EXPECT_EQ(std::vector<unsigned char>(image->pixels, image->pixels + 4 * 4 * 3),
+              std::vector<unsigned char>(4 * 4 * 3, 0x80));
+    std::free(image->pixels);
+    std::free(image);
+}
+
+// The cube file changes length after the loader has taken its size and before its read: the
+// loader decodes what it read as a whole, so a file cut short is refused with the boxes of any
+// unreadable picture, and one that grew loads from the bytes it had.
+TEST_F(TexturesTest, FileThatChangesBeforeItsReadIsRefusedOrLoadsNeverReadPastItsEnd)
+{
+    const std::vector<unsigned char> grey = GreyBmp(40);
+    const LONGLONG length = static_cast<LONGLONG>(grey.size());
+    struct Row
+    {
+        const char* name;
+        LONGLONG newLength;
+        bool loads;
+    };
+    const Row rows[] = {
+        {"cut inside the pixel rows", length - 20, false},
+        {"cut inside the headers", 30, false},
+        {"emptied", 0, false},
+        {"grown by 64 KiB", length + 65536, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Spy.boxes.clear();
+        TempCurrentDirectory directory;
+        ASSERT_TRUE(directory.Entered());
+        directory.CopyFromRepository(FontPath);
+        directory.Write(CubePath, grey);
+        FileChanger other(CubePath);
+        ASSERT_TRUE(other.Held());
+        int cubeReads = 0;
+        bool changed = false;
+        Spy.beforeReadFile = [&](HANDLE file) {
+            if (other.SameFile(file) && ++cubeReads == 1)
+                changed = other.SetLength(row.newLength);
+        };
+        TextureTable[CubeTextureSlot] = CubeSentinel;
+
+        int loaded = LoadTextures();
+        Spy.beforeReadFile = nullptr;
+
+        EXPECT_EQ(cubeReads, 1);
+        EXPECT_TRUE(changed) << "the cube file was not changed between its size and its read";
+        if (row.loads) {
+            EXPECT_EQ(loaded, 1);
+            EXPECT_TRUE(Spy.boxes.empty()) << Spy.boxes[0].text;
+            int width = 0, height = 0;
+            EXPECT_EQ(TextureImage(TextureTable[CubeTextureSlot], &width, &height),
+                      std::vector<unsigned char>(4 * 4 * 3, 0x80));
+            continue;
+        }
+        EXPECT_EQ(loaded, 0);
+        EXPECT_EQ(TextureTable[CubeTextureSlot], CubeSentinel);
+        ASSERT_EQ(Spy.boxes.size(), 2u);
+        ExpectBox(Spy.boxes[0], "Image file conversion error.", "Error", MB_OK, MainWindow);
+        ExpectBox(Spy.boxes[1], ReadFailure, CubePath, MB_OK | MB_ICONERROR, nullptr);
+    }
+}
+
+// A file longer than any picture within the decoder's limits needs is refused by its size,
+// before any read; one of just that length (a picture, then zeros) is read and loads.
+TEST_F(TexturesTest, FileLongerThanAnyPictureNeedsIsRefusedUnread)
+{
+    const LONGLONG longest = static_cast<LONGLONG>(DibLongestFileBytes);
+    for (LONGLONG length : {longest, longest + 1}) {
+        SCOPED_TRACE(length);
+        Spy.boxes.clear();
+        TempCurrentDirectory directory;
+        ASSERT_TRUE(directory.Entered());
+        directory.Write(CubePath, GreyBmp(40));
+        {
+            FileChanger grower(CubePath);
+            ASSERT_TRUE(grower.Held());
+            ASSERT_TRUE(grower.SetLength(length));
+        }
+        Spy.fileReads = 0;
+        ImageRecord* image = LoadDibImage(CubePath);
+        if (length == longest) {
+            EXPECT_TRUE(Spy.boxes.empty()) << Spy.boxes[0].text;
+            ExpectGreyImage(image);
+            continue;
+        }
+        EXPECT_EQ(image, nullptr);
+        EXPECT_EQ(Spy.fileReads, 0);
+        ASSERT_EQ(Spy.boxes.size(), 1u);
+        ExpectBox(Spy.boxes[0], "Image file conversion error.", "Error", MB_OK, MainWindow);
+    }
+}
+
 TEST_F(TexturesTest, ExistenceTestComesBeforeTheLoader)
 {
     EXPECT_EQ(LoadBitmapFile(nullptr), nullptr);
@@ -301,6 +437,11 @@ TEST_F(TexturesTest, PalettePictureBecomesAnRgbTexture)
     EXPECT_EQ(pixels, expected);
 }
 
+bool PowerOfTwo(int32_t side)
+{
+    return side > 0 && (side & (side - 1)) == 0;
+}
+
 TEST_F(TexturesTest, RowsOfAnyWidthAreUploadedAsDecoded)
 {
     // 3 x width bytes a row: only width 4 would meet OpenGL's initial 4-byte row alignment.
@@ -309,6 +450,9 @@ TEST_F(TexturesTest, RowsOfAnyWidthAreUploadedAsDecoded)
         int32_t width, height;
     };
     const Size sizes[] = {{1, 4}, {2, 4}, {3, 4}, {5, 4}, {6, 6}, {7, 3}, {511, 2048}};
+    // A driver before OpenGL 2.0 refuses a picture whose sides are not powers of two: the
+    // texture gets no image, so the cubes show white, and the loading still succeeds.
+    const bool anySize = TakesAnyTextureSize();
     for (const Size& size : sizes) {
         SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
         PatternPicture picture = PatternBmp(size.width, size.height);
@@ -316,9 +460,13 @@ TEST_F(TexturesTest, RowsOfAnyWidthAreUploadedAsDecoded)
         ASSERT_TRUE(directory.Entered());
         directory.CopyFromRepository(FontPath);
         directory.Write(CubePath, picture.file);
+        while (glGetError() != GL_NO_ERROR) {
+        }
 
         ASSERT_EQ(LoadTextures(), 1);
         EXPECT_TRUE(Spy.boxes.empty()) << Spy.boxes[0].text;
+        const bool taken = anySize || (PowerOfTwo(size.width) && PowerOfTwo(size.height));
+        EXPECT_EQ(glGetError(), taken ? GL_NO_ERROR : GL_INVALID_VALUE);
         GLint alignment = 0;
         glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
         EXPECT_EQ(alignment, 4); // the initial value, which the rest of the program expects
@@ -326,9 +474,11 @@ TEST_F(TexturesTest, RowsOfAnyWidthAreUploadedAsDecoded)
         int width = 0, height = 0;
         std::vector<unsigned char> pixels =
             TextureImage(TextureTable[CubeTextureSlot], &width, &height);
-        EXPECT_EQ(width, size.width);
-        EXPECT_EQ(height, size.height);
-        EXPECT_TRUE(pixels == picture.rgb);
+        EXPECT_EQ(width, taken ? size.width : 0);
+        EXPECT_EQ(height, taken ? size.height : 0);
+        if (taken) {
+            EXPECT_TRUE(pixels == picture.rgb);
+        }
     }
 }
 

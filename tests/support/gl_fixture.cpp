@@ -152,6 +152,16 @@ int ColourTolerance()
     return redBits >= 8 ? 1 : 8;
 }
 
+bool TakesAnyTextureSize()
+{
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    if (version && std::atoi(version) >= 2)
+        return true;
+    std::string listed = " " + std::string(extensions ? extensions : "") + " ";
+    return listed.find(" GL_ARB_texture_non_power_of_two ") != std::string::npos;
+}
+
 Rgb Picture::Texel(int column, int row) const
 {
     const unsigned char* texel = &rgb[(static_cast<size_t>(row) * width + column) * 3];

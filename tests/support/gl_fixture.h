@@ -69,6 +69,10 @@ PixelImage ReadWindowPixels(GLenum buffer);
 // Allowed difference per channel: 1 on r8g8b8 (a 24-bit screen), 8 on r5g6b5 (16-bit).
 int ColourTolerance();
 
+// Whether the current context's driver takes textures whose sides are not powers of two:
+// core since OpenGL 2.0, before it only with GL_ARB_texture_non_power_of_two.
+bool TakesAnyTextureSize();
+
 // A picture decoded from a BMP file the way the program's loader decodes it: rows bottom first.
 struct Picture
 {

@@ -43,6 +43,7 @@ decltype(&ShowCursor) RealShowCursor;
 decltype(&GetCursorPos) RealGetCursorPos;
 decltype(&SetCursorPos) RealSetCursorPos;
 decltype(&GetClientRect) RealGetClientRect;
+decltype(&ReadFile) RealReadFile;
 void(APIENTRY* RealGlClear)(GLbitfield);
 GLuint(APIENTRY* RealGlGenLists)(GLsizei);
 
@@ -241,6 +242,15 @@ GLuint APIENTRY SpyGlGenLists(GLsizei range)
     return RealGlGenLists(range);
 }
 
+BOOL WINAPI SpyReadFile(HANDLE file, LPVOID buffer, DWORD length, LPDWORD got,
+                        LPOVERLAPPED overlapped)
+{
+    ++Spy.fileReads;
+    if (Spy.beforeReadFile)
+        Spy.beforeReadFile(file);
+    return RealReadFile(file, buffer, length, got, overlapped);
+}
+
 void APIENTRY SpyGlClear(GLbitfield mask)
 {
     RealGlClear(mask);
@@ -273,6 +283,7 @@ void InstallPlatformSpy()
     Patch(RealGetCursorPos, "user32.dll", "GetCursorPos", &SpyGetCursorPos);
     Patch(RealSetCursorPos, "user32.dll", "SetCursorPos", &SpySetCursorPos);
     Patch(RealGetClientRect, "user32.dll", "GetClientRect", &SpyGetClientRect);
+    Patch(RealReadFile, "kernel32.dll", "ReadFile", &SpyReadFile);
     Patch(RealChoosePixelFormat, "gdi32.dll", "ChoosePixelFormat", &SpyChoosePixelFormat);
     Patch(RealSetPixelFormat, "gdi32.dll", "SetPixelFormat", &SpySetPixelFormat);
     Patch(RealSwapBuffers, "gdi32.dll", "SwapBuffers", &SpySwapBuffers);
@@ -293,6 +304,7 @@ void RemovePlatformSpy()
     RestoreImports();
     Spy.onFrame = nullptr;
     Spy.onSwap = nullptr;
+    Spy.beforeReadFile = nullptr;
 }
 
 std::vector<ShownBoxRecord> ShownBoxes;

@@ -67,6 +67,13 @@ struct PlatformSpyState
     std::vector<DWORD> windowStyles;
     std::vector<DWORD> windowExtendedStyles;
 
+    // File reads (ReadFile), kept out of the call list. beforeReadFile, when set, runs before
+    // each real read with the file's handle: a test changes the file there, between the size
+    // the loader saw and its read, as another program could, and so shortens what the read
+    // returns.
+    int fileReads = 0;
+    std::function<void(HANDLE file)> beforeReadFile;
+
     int framesDrawn = 0; // glClear calls
     int cursorReads = 0; // GetCursorPos calls, kept out of the call list: one every frame
     std::vector<POINT> cursorPlaces; // where each SetCursorPos put the cursor

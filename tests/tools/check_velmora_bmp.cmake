@@ -1,42 +1,172 @@
 # Runs velmora-bmp once as a user would and checks what it says and writes.
-#   -DTOOL=path -DINPUT=picture [-DOUTPUT=ppm] -DEXPECT_EXIT=code
+#   -DTOOL=path -DSCRATCH=folder [-DOPTIONS=arguments] [-DINPUT=picture] [-DOUTPUT=ppm]
+#   -DEXPECT_EXIT=code          an OUTPUT in SCRATCH is prepared and checked; any other (such as
+#                               -, /dev/stdout) is passed on and never touched
 #   [-DEXPECT_STDOUT=lines] [-DEXPECT_STDERR=lines]   lines separated by |, each ending in \n
-#   [-DEXPECT_PPM_HEX=hex]                            the whole file OUTPUT must hold
-#   [-DOUTPUT_LINK_TO=path]     OUTPUT is made a symbolic link to path, and must still be one
-#   [-DOUTPUT_OLD_TEXT=text]    OUTPUT is made a file holding this text, and must keep it
+#   [-DEXPECT_PPM_HEX=hex]      the whole file OUTPUT (past its links) must hold; without it,
+#                               OUTPUT must be as it was before the run
+#   [-DEXPECT_MODE=octal]       the mode of the file OUTPUT names afterwards, as `stat -c %a`
+#   [-DEXPECT_OWNER=uid]        its owner afterwards
+#   [-DINPUT_FROM=picture]      INPUT is made a copy of this picture first
+#   [-DINPUT_SIZE=bytes]        INPUT is then extended (sparse) or made a sparse file this long
+#   [-DINPUT_READS_FAIL=ON]     every read of INPUT fails with EIO (strace injects it)
+#   [-DEXPECT_STDOUT_HEX=hex]   standard output held these bytes
+#   [-DEXPECT_STDOUT_FIRST_LINE=text]   its first line, the rest unchecked
+#   [-DSTDIN_FILE=path] [-DSTDOUT_FILE=path]   standard input from, standard output into a file
+#   [-DWORKING_DIRECTORY=dir]
+#   [-DOUTPUT_LINK_TO=path]     OUTPUT is made a symbolic link to path, and must still be one;
+#                               a relative path is removed first, so that the link dangles
+#   [-DOUTPUT_HARD_LINK_TO=path] OUTPUT is made a second name of path
+#   [-DOUTPUT_OLD_TEXT=text]    OUTPUT is made a file holding this text
+#   [-DOUTPUT_OLD_MODE=octal] [-DOUTPUT_OLD_OWNER=uid]   and given this mode and owner
 #   [-DFILE_SIZE_LIMIT=blocks]  the tool runs with RLIMIT_FSIZE (ulimit -f) set this low, the
 #                               signal ignored, so that a write past it fails
-#   [-DSPARSE_INPUT_BYTES=n]    INPUT is made a sparse file of n bytes first
-set(arguments "${INPUT}")
-if(DEFINED SPARSE_INPUT_BYTES)
-  file(REMOVE "${INPUT}")
-  execute_process(COMMAND truncate -s ${SPARSE_INPUT_BYTES} "${INPUT}" RESULT_VARIABLE made)
-  if(NOT made EQUAL 0)
-    message(FATAL_ERROR "cannot make the sparse file ${INPUT}")
-  endif()
+#   [-DUMASK=octal]             the tool runs with this umask
+#   [-DUNPRIVILEGED=uid]        the tool runs as an ordinary user: as root, as this one
+#   [-DROOT_ONLY=ON]            the case needs root and is skipped otherwise
+#   [-DSIGNAL_AT_FIRST_WRITE=INT|TERM|HUP]   the tool gets this signal at its first write, which
+#                               must be one into its temporary file (strace delivers it)
+#   [-DKILLED_RUN_FIRST=ON]     a run killed (SIGKILL) at its first write comes first and
+#                               leaves its temporary file behind
+set(TemporaryGlob ".velmora-bmp-*")
+execute_process(COMMAND id -u OUTPUT_VARIABLE userId OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(ROOT_ONLY AND NOT userId STREQUAL "0")
+  message("skipped: this case needs root")
+  return()
 endif()
-if(DEFINED OUTPUT)
-  file(REMOVE "${OUTPUT}")
-  file(GLOB leftovers "${OUTPUT}.velmora-bmp-*")
+
+function(must_run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE done)
+  if(NOT done EQUAL 0)
+    message(FATAL_ERROR "cannot prepare the case: ${ARGN}")
+  endif()
+endfunction()
+
+# What a regular file OUTPUT (past its links) holds; nothing for anything else, so that a
+# device is never read.
+function(regular_content path result)
+  set(content "")
+  execute_process(COMMAND stat -L -c %F "${path}" OUTPUT_VARIABLE type ERROR_QUIET)
+  if(type MATCHES "^regular")
+    file(SHA256 "${path}" content)
+  endif()
+  set(${result} "${content}" PARENT_SCOPE)
+endfunction()
+
+function(leftovers_in folder result)
+  file(GLOB found "${folder}/${TemporaryGlob}")
+  set(${result} "${found}" PARENT_SCOPE)
+endfunction()
+
+# Only files in SCRATCH are ever made or removed.
+string(FIND "${INPUT}" "${SCRATCH}/" scratchAt)
+if((DEFINED INPUT_FROM OR DEFINED INPUT_SIZE) AND NOT scratchAt EQUAL 0)
+  message(FATAL_ERROR "an INPUT to make must lie in ${SCRATCH}")
+endif()
+if(DEFINED INPUT_FROM)
+  file(REMOVE "${INPUT}")
+  file(COPY_FILE "${INPUT_FROM}" "${INPUT}")
+endif()
+if(DEFINED INPUT_SIZE)
+  if(NOT DEFINED INPUT_FROM)
+    file(REMOVE "${INPUT}")
+  endif()
+  must_run(truncate -s ${INPUT_SIZE} "${INPUT}")
+endif()
+
+set(arguments ${OPTIONS})
+if(DEFINED INPUT)
+  list(APPEND arguments "${INPUT}")
+endif()
+string(FIND "${OUTPUT}" "${SCRATCH}/" scratchAt)
+if(DEFINED OUTPUT AND scratchAt EQUAL 0)
+  get_filename_component(outputFolder "${OUTPUT}" DIRECTORY)
+  if(NOT OUTPUT STREQUAL INPUT)
+    file(REMOVE "${OUTPUT}")
+  endif()
+  leftovers_in("${outputFolder}" leftovers)
   if(leftovers)
     file(REMOVE ${leftovers})
   endif()
   if(DEFINED OUTPUT_LINK_TO)
+    if(NOT IS_ABSOLUTE "${OUTPUT_LINK_TO}")
+      file(REMOVE "${outputFolder}/${OUTPUT_LINK_TO}")
+    endif()
     file(CREATE_LINK "${OUTPUT_LINK_TO}" "${OUTPUT}" SYMBOLIC)
+  elseif(DEFINED OUTPUT_HARD_LINK_TO)
+    file(CREATE_LINK "${OUTPUT_HARD_LINK_TO}" "${OUTPUT}")
   elseif(DEFINED OUTPUT_OLD_TEXT)
     file(WRITE "${OUTPUT}" "${OUTPUT_OLD_TEXT}")
   endif()
+  if(DEFINED OUTPUT_OLD_MODE)
+    must_run(chmod ${OUTPUT_OLD_MODE} "${OUTPUT}")
+  endif()
+  if(DEFINED OUTPUT_OLD_OWNER)
+    must_run(chown ${OUTPUT_OLD_OWNER} "${OUTPUT}")
+  endif()
+  regular_content("${OUTPUT}" outputBefore)
+  list(APPEND arguments "${OUTPUT}")
+elseif(DEFINED OUTPUT)
   list(APPEND arguments "${OUTPUT}")
 endif()
+
+# The command, wrapped from the inside out: the shell settings, the user, the tracer (under
+# which the leak checker of a sanitizer build cannot run).
 set(command "${TOOL}" ${arguments})
-# A newline between the two commands: CMake would split the list at a semicolon.
+set(prelude "")
 if(DEFINED FILE_SIZE_LIMIT)
-  set(command sh -c "trap '' XFSZ\nulimit -f ${FILE_SIZE_LIMIT} && exec \"$0\" \"$@\"" ${command})
+  string(APPEND prelude "trap '' XFSZ && ulimit -f ${FILE_SIZE_LIMIT} && ")
 endif()
-execute_process(COMMAND ${command}
-  RESULT_VARIABLE exitCode OUTPUT_VARIABLE stdout ERROR_VARIABLE stderr)
-if(DEFINED SPARSE_INPUT_BYTES)
+if(DEFINED UMASK)
+  string(APPEND prelude "umask ${UMASK} && ")
+endif()
+if(NOT prelude STREQUAL "")
+  set(command sh -c "${prelude}exec \"$0\" \"$@\"" ${command})
+endif()
+if(DEFINED UNPRIVILEGED AND userId STREQUAL "0")
+  set(command setpriv --reuid=${UNPRIVILEGED} --regid=${UNPRIVILEGED} --clear-groups ${command})
+endif()
+set(tracer strace -E ASAN_OPTIONS=detect_leaks=0)
+if(DEFINED INPUT_READS_FAIL)
+  set(command ${tracer} -o /dev/null -P "${INPUT}" -e trace=read -e inject=read:error=EIO ${command})
+elseif(DEFINED SIGNAL_AT_FIRST_WRITE)
+  string(RANDOM LENGTH 8 traceName)
+  set(traceLog "${outputFolder}/trace-${traceName}.log")
+  set(command ${tracer} -o "${traceLog}" -y -e trace=write
+      -e inject=write:signal=SIG${SIGNAL_AT_FIRST_WRITE}:when=1 ${command})
+endif()
+
+if(KILLED_RUN_FIRST)
+  execute_process(COMMAND ${tracer} -o /dev/null -e trace=write -e inject=write:signal=SIGKILL:when=1
+                          ${command} OUTPUT_QUIET ERROR_QUIET)
+  leftovers_in("${outputFolder}" killed)
+  list(LENGTH killed count)
+  if(NOT count EQUAL 1)
+    message(FATAL_ERROR "the killed run left [${killed}] instead of one temporary file")
+  endif()
+endif()
+
+set(streams OUTPUT_VARIABLE stdout ERROR_VARIABLE stderr)
+if(DEFINED STDOUT_FILE)
+  set(streams OUTPUT_FILE "${STDOUT_FILE}" ERROR_VARIABLE stderr)
+endif()
+if(DEFINED STDIN_FILE)
+  list(APPEND streams INPUT_FILE "${STDIN_FILE}")
+endif()
+if(DEFINED WORKING_DIRECTORY)
+  list(APPEND streams WORKING_DIRECTORY "${WORKING_DIRECTORY}")
+endif()
+execute_process(COMMAND ${command} RESULT_VARIABLE exitCode ${streams})
+if(DEFINED INPUT_SIZE)
   file(REMOVE "${INPUT}")
+endif()
+# The killed run's file must still be there (the tool removes only what it made), and it goes
+# before the check for leftovers of this run.
+if(KILLED_RUN_FIRST)
+  if(NOT EXISTS "${killed}")
+    message(FATAL_ERROR "${killed}, which the checked run did not make, was removed")
+  endif()
+  file(REMOVE "${killed}")
 endif()
 
 function(expect_lines what actual lines)
@@ -52,21 +182,39 @@ endfunction()
 if(NOT exitCode STREQUAL EXPECT_EXIT)
   message(FATAL_ERROR "exit code ${exitCode}, expected ${EXPECT_EXIT}; stderr: ${stderr}")
 endif()
-expect_lines("standard output" "${stdout}" "${EXPECT_STDOUT}")
+if(DEFINED EXPECT_STDOUT_HEX)
+  string(HEX "${stdout}" written)
+  if(NOT written STREQUAL EXPECT_STDOUT_HEX)
+    message(FATAL_ERROR "standard output held\n${written}\nexpected\n${EXPECT_STDOUT_HEX}")
+  endif()
+elseif(DEFINED EXPECT_STDOUT_FIRST_LINE)
+  string(FIND "${stdout}" "\n" lineEnd)
+  string(SUBSTRING "${stdout}" 0 ${lineEnd} firstLine)
+  if(NOT firstLine STREQUAL EXPECT_STDOUT_FIRST_LINE)
+    message(FATAL_ERROR "standard output began\n[${firstLine}]\nexpected\n[${EXPECT_STDOUT_FIRST_LINE}]")
+  endif()
+elseif(NOT DEFINED STDOUT_FILE)
+  expect_lines("standard output" "${stdout}" "${EXPECT_STDOUT}")
+endif()
 expect_lines("standard error" "${stderr}" "${EXPECT_STDERR}")
 
-if(DEFINED OUTPUT)
-  file(GLOB leftovers "${OUTPUT}.velmora-bmp-*")
+if(DEFINED SIGNAL_AT_FIRST_WRITE)
+  # The signal must have come while the temporary file was open for writing.
+  file(STRINGS "${traceLog}" writes REGEX "^write\\(")
+  file(REMOVE "${traceLog}")
+  list(GET writes 0 first)
+  if(NOT first MATCHES "/\\.velmora-bmp-")
+    message(FATAL_ERROR "the signal came at [${first}], not at a write of the temporary file")
+  endif()
+endif()
+
+if(DEFINED outputFolder)
+  leftovers_in("${outputFolder}" leftovers)
   if(leftovers)
     message(FATAL_ERROR "left behind: ${leftovers}")
   endif()
 endif()
-if(DEFINED EXPECT_PPM_HEX)
-  file(READ "${OUTPUT}" written HEX)
-  if(NOT written STREQUAL EXPECT_PPM_HEX)
-    message(FATAL_ERROR "${OUTPUT} holds\n${written}\nexpected\n${EXPECT_PPM_HEX}")
-  endif()
-elseif(DEFINED OUTPUT_LINK_TO)
+if(DEFINED OUTPUT_LINK_TO)
   if(NOT IS_SYMLINK "${OUTPUT}")
     message(FATAL_ERROR "${OUTPUT} is no longer a link to ${OUTPUT_LINK_TO}")
   endif()
@@ -74,11 +222,29 @@ elseif(DEFINED OUTPUT_LINK_TO)
   if(NOT target STREQUAL OUTPUT_LINK_TO)
     message(FATAL_ERROR "${OUTPUT} links to ${target} instead of ${OUTPUT_LINK_TO}")
   endif()
-elseif(DEFINED OUTPUT_OLD_TEXT)
-  file(READ "${OUTPUT}" kept)
-  if(NOT kept STREQUAL OUTPUT_OLD_TEXT)
-    message(FATAL_ERROR "${OUTPUT} holds\n${kept}\ninstead of its old text\n${OUTPUT_OLD_TEXT}")
+endif()
+if(DEFINED EXPECT_PPM_HEX)
+  file(READ "${OUTPUT}" written HEX)
+  if(NOT written STREQUAL EXPECT_PPM_HEX)
+    message(FATAL_ERROR "${OUTPUT} holds\n${written}\nexpected\n${EXPECT_PPM_HEX}")
   endif()
-elseif(DEFINED OUTPUT AND EXISTS "${OUTPUT}")
-  message(FATAL_ERROR "${OUTPUT} was written")
+elseif(DEFINED outputBefore)
+  regular_content("${OUTPUT}" outputAfter)
+  if(NOT outputAfter STREQUAL outputBefore)
+    message(FATAL_ERROR "${OUTPUT} was written")
+  endif()
+endif()
+if(DEFINED EXPECT_MODE)
+  execute_process(COMMAND stat -L -c %a "${OUTPUT}" OUTPUT_VARIABLE mode
+                  OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT mode STREQUAL EXPECT_MODE)
+    message(FATAL_ERROR "${OUTPUT} has mode ${mode}, expected ${EXPECT_MODE}")
+  endif()
+endif()
+if(DEFINED EXPECT_OWNER)
+  execute_process(COMMAND stat -L -c %u "${OUTPUT}" OUTPUT_VARIABLE owner
+                  OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT owner STREQUAL EXPECT_OWNER)
+    message(FATAL_ERROR "${OUTPUT} belongs to ${owner}, expected ${EXPECT_OWNER}")
+  endif()
 endif()

@@ -1,7 +1,9 @@
-// velmora_bmp_fixtures DIR: writes the pictures the velmora-bmp tests run on into DIR.
+// velmora_bmp_fixtures DIR [COLOURS...]: writes the pictures the velmora-bmp tests run on into
+// DIR, and for each table length in COLOURS, index_past_COLOURS.bmp.
 #include "tests/support/bmp_builder.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -49,12 +51,23 @@ BmpPicture IndexPastTable()
     return picture;
 }
 
+// 1 x 1, 8 bits: the one pixel's index is just past a table of colours entries.
+BmpPicture IndexPast(uint32_t colours)
+{
+    BmpPicture picture;
+    picture.bitCount = 8;
+    picture.usedColours = colours;
+    picture.palette.assign(colours, BmpColour{1, 2, 3});
+    picture.rows = {{(unsigned char)colours}};
+    return picture;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: velmora_bmp_fixtures DIR\n");
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: velmora_bmp_fixtures DIR [COLOURS...]\n");
         return 2;
     }
     std::string dir = std::string(argv[1]) + "/";
@@ -67,7 +80,12 @@ int main(int argc, char** argv)
              WriteBmpFile(dir + "large_64x64_24.bmp", BuildBmp(PlainBmp(64, 64, Blue))) &&
              WriteBmpFile(dir + "header_108.bmp", BuildBmp(Texture(Version4HeaderBytes))) &&
              WriteBmpFile(dir + "index_past_table.bmp", BuildBmp(IndexPastTable())) &&
-             WriteBmpFile(dir + "truncated.bmp", truncated) && WriteBmpFile(dir + "empty.bmp", {});
+             WriteBmpFile(dir + "truncated.bmp", truncated) &&
+             WriteBmpFile(dir + "empty.bmp", {}) &&
+             WriteBmpFile(dir + "-dash.bmp", BuildBmp(Texture(InfoHeaderBytes)));
+    for (int i = 2; i < argc; ++i)
+        ok = ok && WriteBmpFile(dir + "index_past_" + argv[i] + ".bmp",
+                                BuildBmp(IndexPast((uint32_t)std::atoi(argv[i]))));
     if (!ok) {
         std::fprintf(stderr, "velmora_bmp_fixtures: cannot write into %s\n", argv[1]);
         return 1;
