@@ -96,7 +96,7 @@ gtest_discover_tests(bmp_decode_wine_tests
   TEST_PREFIX decode.
   DISCOVERY_MODE PRE_TEST
   DISCOVERY_TIMEOUT 60
-  PROPERTIES FIXTURES_REQUIRED wine_session)
+  PROPERTIES FIXTURES_REQUIRED wine_session TIMEOUT 60)
 
 # Driver legs: some tests again on other OpenGL drivers of Mesa, each leg's settings given
 # to the program's OpenGL through the environment, and the renderer and version that Wine's
@@ -140,7 +140,7 @@ foreach(leg llvmpipe ${VELMORA_DRIVER_LEGS})
   add_test(NAME ${leg}.gl_driver COMMAND ${WINE_EXEC} $<TARGET_FILE:gl_driver_tests>
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
   set_tests_properties(${leg}.gl_driver PROPERTIES FIXTURES_REQUIRED wine_session
-    RESOURCE_LOCK wine_display FIXTURES_SETUP ${leg}_driver)
+    RESOURCE_LOCK wine_display FIXTURES_SETUP ${leg}_driver TIMEOUT 60)
   velmora_leg_test(${leg} ${leg}.gl_driver)
 endforeach()
 # The render tests of each leg run as whole programs, one ctest test each.
@@ -148,8 +148,9 @@ foreach(leg IN LISTS VELMORA_DRIVER_LEGS)
   foreach(program render_tests font_tests)
     add_test(NAME ${leg}.${program} COMMAND ${WINE_EXEC} $<TARGET_FILE:${program}>
       WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
+    # Whole programs, on a driver that may draw at some 40 frames a second.
     set_tests_properties(${leg}.${program} PROPERTIES FIXTURES_REQUIRED wine_session
-      RESOURCE_LOCK wine_display)
+      RESOURCE_LOCK wine_display TIMEOUT 300)
     velmora_leg_test(${leg} ${leg}.${program})
   endforeach()
 endforeach()
