@@ -148,9 +148,9 @@ foreach(leg IN LISTS VELMORA_DRIVER_LEGS)
   foreach(program render_tests font_tests)
     add_test(NAME ${leg}.${program} COMMAND ${WINE_EXEC} $<TARGET_FILE:${program}>
       WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
-    # Whole programs, on a driver that may draw at some 40 frames a second.
+    # Whole programs (some 6 s on softpipe).
     set_tests_properties(${leg}.${program} PROPERTIES FIXTURES_REQUIRED wine_session
-      RESOURCE_LOCK wine_display TIMEOUT 300)
+      RESOURCE_LOCK wine_display TIMEOUT 60)
     velmora_leg_test(${leg} ${leg}.${program})
   endforeach()
 endforeach()
