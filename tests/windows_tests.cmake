@@ -117,7 +117,7 @@ set(VELMORA_LEG_ENVIRONMENT_gl11
 # data files fail before the first one); on gl11 the textured cubes and a picture it refuses.
 set(VELMORA_LEG_E2E_CASES_softpipe window_at_start light_and_texture_keys help_page flight
   turning fullscreen_refused fullscreen_switch fullscreen_at_start close_box close_request
-  close_alt_f4)
+  close_alt_f4 quick_taps)
 set(VELMORA_LEG_E2E_CASES_gl11 window_at_start odd_sized_picture)
 
 # Gives TEST the environment of LEG and its labels; a test other than the leg's driver

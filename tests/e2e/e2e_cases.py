@@ -599,6 +599,33 @@ def flight(session):
     Quit(session)
 
 
+@Case()
+def quick_taps(session):
+    """R and then Esc tapped, each key-up sent right after its key-down, as a quick finger
+    does: on a slow driver both messages arrive within one frame, and the press still acts
+    once. R puts the camera back at its start, Esc ends the program with 0."""
+    Start(session, "n")
+    program = RenderWindow(session)
+    program.WaitDrawn()
+    session.Press("l")
+    session.Press("t")
+    try:
+        session.Press("Down")
+        try:
+            WaitFor(program, "Down flew the camera away",
+                    lambda: Looks(program)[0] > StartDistance + 3)
+        finally:
+            session.Release("Down")
+        session.Tap("r")
+        WaitFor(program, "a tapped R put the camera back 7 away",
+                lambda: abs(Looks(program)[0] - StartDistance) < 1.0)
+    finally:
+        session.Release("t")
+        session.Release("l")
+    session.Tap("Escape")
+    Finish(session)
+
+
 # A turn key is held for 1, 2, 4 ... frames until the view has turned; then the view must
 # stand still over this many frames, in which a turn of a degree a frame would show.
 TurnStillFrames = 10

@@ -45,7 +45,7 @@ set_tests_properties(release.unpacked_run PROPERTIES RESOURCE_LOCK velmora_e2e_1
 # The unpacked run on the slow driver too.
 add_test(NAME softpipe.release.unpacked_run
   COMMAND /usr/bin/python3 ${VELMORA_RELEASE_CASES} --build-dir ${CMAKE_BINARY_DIR}
-          --version ${PROJECT_VERSION} unpacked_run)
+          --version ${PROJECT_VERSION} --package ${VELMORA_PACKAGE_NAME} unpacked_run)
 set_tests_properties(softpipe.release.unpacked_run PROPERTIES FIXTURES_REQUIRED velmora_package
   TIMEOUT 120 RESOURCE_LOCK velmora_e2e_1024x768x24)
 velmora_leg_test(softpipe softpipe.release.unpacked_run)

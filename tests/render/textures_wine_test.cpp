@@ -198,7 +198,8 @@ TEST_F(TexturesTest, NullNameFailsWithAnEmptyNameInTheOpenFailureBox)
     ExpectBox(Spy.boxes[0], "Failed to open DIB file .\n", "Error", MB_OK, MainWindow);
 }
 
-// A handle on a file, held the way another program would hold it, closed at the end.
+// A handle on a file, held the way another program would hold it (to read it, to lock it, or
+// to change its length while the loader reads), closed at the end.
 class HeldFile
 {
 public:
@@ -214,6 +215,23 @@ public:
     HeldFile(const HeldFile&) = delete;
     HeldFile& operator=(const HeldFile&) = delete;
     bool Held() const { return handle != INVALID_HANDLE_VALUE; }
+    // Cuts the file, or adds zeros, to LENGTH bytes: another program changing it.
+    bool SetLength(LONGLONG length)
+    {
+        LARGE_INTEGER at;
+        at.QuadPart = length;
+        return SetFilePointerEx(handle, at, nullptr, FILE_BEGIN) && SetEndOfFile(handle);
+    }
+    // Whether another handle is open on this same file.
+    bool SameFile(HANDLE other) const
+    {
+        BY_HANDLE_FILE_INFORMATION mine = {}, theirs = {};
+        return GetFileInformationByHandle(handle, &mine) &&
+               GetFileInformationByHandle(other, &theirs) &&
+               mine.dwVolumeSerialNumber == theirs.dwVolumeSerialNumber &&
+               mine.nFileIndexHigh == theirs.nFileIndexHigh &&
+               mine.nFileIndexLow == theirs.nFileIndexLow;
+    }
 
 private:
     HANDLE handle;
@@ -249,44 +267,6 @@ TEST_F(TexturesTest, FileHeldOpenForWritingLoadsAndOneLockedAgainstReadersFails)
                   MainWindow);
     }
 }
-
-// A second handle on a file, open for writing the way another program may hold it while the
-// loader reads; it changes the file's length (cutting it, or adding zeros) when told to.
-class FileChanger
-{
-public:
-    explicit FileChanger(const char* path)
-        : handle(CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr))
-    {}
-    ~FileChanger()
-    {
-        if (Held())
-            CloseHandle(handle);
-    }
-    FileChanger(const FileChanger&) = delete;
-    FileChanger& operator=(const FileChanger&) = delete;
-    bool Held() const { return handle != INVALID_HANDLE_VALUE; }
-    bool SetLength(LONGLONG length)
-    {
-        LARGE_INTEGER at;
-        at.QuadPart = length;
-        return SetFilePointerEx(handle, at, nullptr, FILE_BEGIN) && SetEndOfFile(handle);
-    }
-    // Whether another handle is open on this same file.
-    bool SameFile(HANDLE other) const
-    {
-        BY_HANDLE_FILE_INFORMATION mine = {}, theirs = {};
-        return GetFileInformationByHandle(handle, &mine) &&
-               GetFileInformationByHandle(other, &theirs) &&
-               mine.dwVolumeSerialNumber == theirs.dwVolumeSerialNumber &&
-               mine.nFileIndexHigh == theirs.nFileIndexHigh &&
-               mine.nFileIndexLow == theirs.nFileIndexLow;
-    }
-
-private:
-    HANDLE handle;
-};
 
 void ExpectGreyImage(ImageRecord* image)
 {
@@ -325,7 +305,7 @@ TEST_F(TexturesTest, FileThatChangesBeforeItsReadIsRefusedOrLoadsNeverReadPastIt
         ASSERT_TRUE(directory.Entered());
         directory.CopyFromRepository(FontPath);
         directory.Write(CubePath, grey);
-        FileChanger other(CubePath);
+        HeldFile other(CubePath, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
         ASSERT_TRUE(other.Held());
         int cubeReads = 0;
         bool changed = false;
@@ -368,7 +348,7 @@ TEST_F(TexturesTest, FileLongerThanAnyPictureNeedsIsRefusedUnread)
         ASSERT_TRUE(directory.Entered());
         directory.Write(CubePath, GreyBmp(40));
         {
-            FileChanger grower(CubePath);
+            HeldFile grower(CubePath, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
             ASSERT_TRUE(grower.Held());
             ASSERT_TRUE(grower.SetLength(length));
         }
