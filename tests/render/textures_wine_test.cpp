@@ -198,6 +198,18 @@ TEST_F(TexturesTest, NullNameFailsWithAnEmptyNameInTheOpenFailureBox)
     ExpectBox(Spy.boxes[0], "Failed to open DIB file .\n", "Error", MB_OK, MainWindow);
 }
 
+// The 4 x 4 grey picture of GreyBmp, decoded; the record is released.
+void ExpectGreyImage(ImageRecord* image)
+{
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->width, 4);
+    EXPECT_EQ(image->height, 4);
+    EXPECT_EQ(std::vector<unsigned char>(image->pixels, image->pixels + 4 * 4 * 3),
+              std::vector<unsigned char>(4 * 4 * 3, 0x80));
+    std::free(image->pixels);
+    std::free(image);
+}
+
 // A handle on a file, held the way another program would hold it (to read it, to lock it, or
 // to change its length while the loader reads), closed at the end.
 class HeldFile
@@ -245,15 +257,8 @@ TEST_F(TexturesTest, FileHeldOpenForWritingLoadsAndOneLockedAgainstReadersFails)
     {
         HeldFile writer(CubePath, GENERIC_WRITE, FILE_SHARE_READ);
         ASSERT_TRUE(writer.Held());
-        ImageRecord* image = LoadBitmapFile(CubePath);
-        ASSERT_NE(image, nullptr) << (Spy.boxes.empty() ? "" : Spy.boxes[0].text);
-        EXPECT_TRUE(Spy.boxes.empty());
-        EXPECT_EQ(image->width, 4);
-        EXPECT_EQ(image->height, 4);
-        EXPECT_EQ(std::vector<unsigned char>(image->pixels, image->pixels + 4 * 4 * 3),
-                  std::vector<unsigned char>(4 * 4 * 3, 0x80));
-        std::free(image->pixels);
-        std::free(image);
+        ExpectGreyImage(LoadBitmapFile(CubePath));
+        EXPECT_TRUE(Spy.boxes.empty()) << Spy.boxes[0].text;
     }
     const DWORD lockers[] = {GENERIC_READ, GENERIC_WRITE};
     for (DWORD access : lockers) {
@@ -266,17 +271,6 @@ TEST_F(TexturesTest, FileHeldOpenForWritingLoadsAndOneLockedAgainstReadersFails)
         ExpectBox(Spy.boxes[0], "Failed to open DIB file data/textura.bmp.\n", "Error", MB_OK,
                   MainWindow);
     }
-}
-
-void ExpectGreyImage(ImageRecord* image)
-{
-    ASSERT_NE(image, nullptr);
-    EXPECT_EQ(image->width, 4);
-    EXPECT_EQ(image->height, 4);
-    EXPECT_EQ(std::vector<unsigned char>(image->pixels, image->pixels + 4 * 4 * 3),
-              std::vector<unsigned char>(4 * 4 * 3, 0x80));
-    std::free(image->pixels);
-    std::free(image);
 }
 
 // The cube file changes length after the loader has taken its size and before its read: the
