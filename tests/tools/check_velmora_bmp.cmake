@@ -127,6 +127,16 @@ if(DEFINED UNPRIVILEGED AND userId STREQUAL "0")
   set(command setpriv --reuid=${UNPRIVILEGED} --regid=${UNPRIVILEGED} --clear-groups ${command})
 endif()
 set(tracer strace -E ASAN_OPTIONS=detect_leaks=0)
+# A machine whose processes may not trace others (no ptrace in a container, say) cannot run
+# the traced cases: they are reported as skipped, not as passed.
+if(DEFINED INPUT_READS_FAIL OR DEFINED SIGNAL_AT_FIRST_WRITE OR KILLED_RUN_FIRST)
+  execute_process(COMMAND ${tracer} -o /dev/null true RESULT_VARIABLE traced OUTPUT_QUIET
+                  ERROR_VARIABLE traceError)
+  if(NOT traced EQUAL 0)
+    message("skipped: strace cannot trace here: ${traceError}")
+    return()
+  endif()
+endif()
 if(DEFINED INPUT_READS_FAIL)
   set(command ${tracer} -o /dev/null -P "${INPUT}" -e trace=read -e inject=read:error=EIO ${command})
 elseif(DEFINED SIGNAL_AT_FIRST_WRITE)
