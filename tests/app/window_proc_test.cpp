@@ -66,13 +66,13 @@ TEST_F(WindowProcTest, KeyMessagesSetAndClearOnlyTheirSlot)
         SCOPED_TRACE(key);
         std::vector<uint8_t> expected = TableCopy();
         expected[key] = 1;
-        EXPECT_EQ(MainWindowProc(MainWindow, WM_KEYDOWN, key, 1), 0);
+        EXPECT_EQ(MainWindowProc(MainWindow, WM_KEYDOWN, key, KeyPress.bits), 0);
         EXPECT_EQ(TableCopy(), expected);
         // Auto-repeat: a further key-down leaves it set.
-        EXPECT_EQ(MainWindowProc(MainWindow, WM_KEYDOWN, key, 0x40000001), 0);
+        EXPECT_EQ(MainWindowProc(MainWindow, WM_KEYDOWN, key, KeyRepeat.bits), 0);
         EXPECT_EQ(TableCopy(), expected);
         expected[key] = 0;
-        EXPECT_EQ(MainWindowProc(MainWindow, WM_KEYUP, key, 0xC0000001), 0);
+        EXPECT_EQ(MainWindowProc(MainWindow, WM_KEYUP, key, KeyRelease.bits), 0);
         EXPECT_EQ(TableCopy(), expected);
     }
 }
@@ -113,9 +113,9 @@ TEST_F(WindowProcTest, KeyCodesOf256AndAboveAreIgnored)
     for (WPARAM code : {WPARAM(KeyStateTableSize), WPARAM(KeyStateTableSize + KeyA),
                         WPARAM(KeyStateTableSize + 'B'), WPARAM(2 * KeyStateTableSize - 1),
                         WPARAM(0x10000 + KeySlotEscape), ~WPARAM(0)}) {
-        EXPECT_EQ(MainWindowProc(MainWindow, WM_KEYDOWN, code, 1), 0) << code;
+        EXPECT_EQ(MainWindowProc(MainWindow, WM_KEYDOWN, code, KeyPress.bits), 0) << code;
         expectUntouched("key-down", code);
-        EXPECT_EQ(MainWindowProc(MainWindow, WM_KEYUP, code, 0xC0000001), 0) << code;
+        EXPECT_EQ(MainWindowProc(MainWindow, WM_KEYUP, code, KeyRelease.bits), 0) << code;
         expectUntouched("key-up", code);
     }
 }
@@ -260,9 +260,6 @@ struct DefaultCall
 };
 std::vector<DefaultCall> DefaultCalls;
 constexpr LRESULT DefaultResult = 0x5A5A;
-// A key release's lParam: repeat count 1, the key was down, transition bit set. The cast keeps
-// the bits where LPARAM has 32 of them and is signed.
-constexpr LPARAM KeyReleaseBits = (LPARAM)0xC0000001u;
 
 LRESULT WINAPI RecordingDefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -297,7 +294,7 @@ TEST_F(WindowProcTest, UnlistedMessagesGetTheDefaultHandling)
     const Row rows[] = {
         {WM_SYSKEYDOWN, VK_MENU, 0x20000001},
         {WM_SYSKEYDOWN, VK_F4, 0x20000001},
-        {WM_SYSKEYUP, VK_F10, KeyReleaseBits},
+        {WM_SYSKEYUP, VK_F10, KeyRelease.bits},
         {WM_SYSCOMMAND, SC_SCREENSAVE, 0},
         {WM_SYSCOMMAND, SC_MONITORPOWER, 2},
         {WM_SYSCOMMAND, SC_CLOSE, 0},
@@ -327,7 +324,7 @@ TEST_F(WindowProcTest, UnlistedMessagesGetTheDefaultHandling)
         {WM_ACTIVATE, WA_ACTIVE, 0},
         {WM_CLOSE, 0, 0},
         {WM_KEYDOWN, 'Q', 1},
-        {WM_KEYUP, 'Q', KeyReleaseBits},
+        {WM_KEYUP, 'Q', KeyRelease.bits},
         {WM_LBUTTONDOWN, 0, 0},
         {WM_LBUTTONUP, 0, 0},
         {WM_RBUTTONDOWN, 0, 0},
