@@ -9,6 +9,7 @@ places, the light fixed to the viewer, the overlay's character grid), never take
 the program itself.
 """
 
+import contextlib
 import math
 import os
 import re
@@ -705,6 +706,7 @@ def turning(session):
     session.Release("l")
     Quit(session)
 
+
 @Case()
 def fullscreen_refused(session):
     """On a 24-bit screen the 800x600x16 switch is refused: "The graphics mode is not
@@ -822,6 +824,18 @@ CloseCase("close_alt_f4", AltF4, "Alt+F4 -> exit code 0.")
 
 # --- broken data files ---------------------------------------------------------------------
 
+@contextlib.contextmanager
+def CopiedData():
+    """A temporary folder holding a copy of data/, for a case that changes a picture: the
+    program is started there. Removed afterwards."""
+    work = tempfile.mkdtemp(prefix="velmora-e2e-")
+    try:
+        shutil.copytree(os.path.join(RepoRoot, "data"), os.path.join(work, "data"))
+        yield work
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
 def Missing(path):
     os.remove(path)
 
@@ -857,9 +871,7 @@ def DataCase(files, fault):
     name = "%s_%s" % ("_".join(f.split(".")[0] for f in files), fault)
 
     def run(session):
-        work = tempfile.mkdtemp(prefix="velmora-e2e-")
-        try:
-            shutil.copytree(os.path.join(RepoRoot, "data"), os.path.join(work, "data"))
+        with CopiedData() as work:
             change, loaderText = FileFaults[fault]
             for file in files:
                 change(os.path.join(work, "data", file))
@@ -879,8 +891,6 @@ def DataCase(files, fault):
             # The initialisation error comes after the teardown: the window is gone.
             session.ExpectBox(*InitFailed, behind=False)
             Finish(session)
-        finally:
-            shutil.rmtree(work, ignore_errors=True)
     run.__name__ = name
     run.__doc__ = ("%s %s -> its boxes in order, then \"Chyba pri inicializ\\xe1cii.\", exit "
                    "code 0, no crash." % (" and ".join("data/" + f for f in files), fault))
@@ -906,9 +916,7 @@ def odd_sized_picture(session):
     """data/textura.bmp of 250 x 250 pixels, sides that are not powers of two: the cubes
     show it where the driver takes textures of any size; OpenGL 1.1 refuses it, the cube
     texture has no picture and the cubes are white and shaded, the text still drawn."""
-    work = tempfile.mkdtemp(prefix="velmora-e2e-")
-    try:
-        shutil.copytree(os.path.join(RepoRoot, "data"), os.path.join(work, "data"))
+    with CopiedData() as work:
         path = os.path.join(work, "data", "textura.bmp")
         Image.open(path).convert("RGB").resize((OddSide, OddSide)).save(path, "BMP")
         Start(session, "n", cwd=work)
@@ -927,8 +935,6 @@ def odd_sized_picture(session):
             log("the %d x %d picture refused: white shaded cubes, text %s"
                 % (OddSide, OddSide, ReadRate(picture)))
         Quit(session)
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
 
 
 def main():
