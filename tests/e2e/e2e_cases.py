@@ -167,23 +167,15 @@ def Finish(session, expectedCode=0):
 
 
 def Quit(session):
-    """Esc, held until the program has ended: the loop looks for it after a frame, so a
-    quick tap may come and go within one frame on a slow driver."""
-    session.Press("Escape")
-    try:
-        Finish(session)
-    finally:
-        session.Release("Escape")
+    """Esc tapped: the program keeps the press until its next frame, however slow."""
+    session.Tap("Escape")
+    Finish(session)
 
 
 def SwitchMode(session, program):
-    """F1, held until the render window goes: the switch has begun. Released then, long
-    before the keyboard would repeat it."""
-    session.Press("F1")
-    try:
-        session.WaitGone("Velmora", window=program.window)
-    finally:
-        session.Release("F1")
+    """F1 tapped, then the render window goes: the switch has begun."""
+    session.Tap("F1")
+    session.WaitGone("Velmora", window=program.window)
 
 
 # --- the camera, worked out from the flight rules -----------------------------------------
@@ -623,8 +615,7 @@ def quick_taps(session):
     finally:
         session.Release("t")
         session.Release("l")
-    session.Tap("Escape")
-    Finish(session)
+    Quit(session)
 
 
 # A turn key is held for 1, 2, 4 ... frames until the view has turned; then the view must
