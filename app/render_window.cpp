@@ -3,7 +3,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "app/win_main.h"
+#include "app/entry_state.h"
 #include "app/window_proc.h"
 #include "motion/frame_timer.h"
 #include "motion/screen_geometry.h"

@@ -27,5 +27,8 @@ void ResetRenderWindowState();
 // user was told why (and everything made on the way was released).
 int OpenRenderWindow(const char* title, int width, int height, int bits, unsigned char fullscreen);
 
-// Releases whatever an opening made, in reverse order; reports a failing step and goes on.
+// Releases whatever an opening made: the font lists and the hidden cursor, then the display
+// mode is restored before the rendering context, device context, window and class are
+// released, so that a box about a failing step shows on the desktop. Reports a failing step
+// and goes on.
 void CloseRenderWindow();

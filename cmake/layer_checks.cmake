@@ -6,12 +6,8 @@
 
 # A program that is never run: every object of the LAYER libraries, linked whole.
 function(velmora_layer_link_check name)
-  cmake_parse_arguments(CHECK "WIN32" "" "LAYER;SOURCES" ${ARGN})
-  set(subsystem)
-  if(CHECK_WIN32)
-    set(subsystem WIN32)
-  endif()
-  add_executable(${name} ${subsystem} ${CHECK_SOURCES})
+  cmake_parse_arguments(CHECK "" "" "LAYER;SOURCES" ${ARGN})
+  add_executable(${name} ${CHECK_SOURCES})
   string(JOIN "," whole ${CHECK_LAYER})
   target_link_libraries(${name} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${whole}>")
   # A library of the layer that another one links normally is still linked whole.
@@ -27,10 +23,10 @@ if(WIN32)
   velmora_layer_link_check(velmora_render_link_check
     LAYER velmora_render velmora_render_core velmora_bmp_decode
     SOURCES ${VelmoraLinkCheckMain})
-  # The top layer with the entry point it takes InstanceHandle from.
-  velmora_layer_link_check(velmora_app_link_check WIN32
+  # The top layer holds everything of the program but WinMain, so it links alone too.
+  velmora_layer_link_check(velmora_app_link_check
     LAYER velmora_app
-    SOURCES ${PROJECT_SOURCE_DIR}/app/win_main.cpp)
+    SOURCES ${VelmoraLinkCheckMain})
 
   # The check itself is checked: a file linked as part of motion that uses a name of render and
   # one of app must fail to link, and on those two names. It is built by this test only.

@@ -17,6 +17,7 @@ velmora_static_runtime(wine_keeper)
 add_library(velmora_test_support STATIC
   support/import_patch.cpp
   support/platform_spy.cpp
+  support/program_state.cpp
   support/gl_fixture.cpp
   support/shell_fixture.cpp
   support/bmp_builder.cpp
@@ -36,8 +37,8 @@ set_tests_properties(wine_session_stop PROPERTIES FIXTURES_CLEANUP wine_session 
 
 # A Windows program of the tests, run under Wine: built alike whatever it measures or tests
 # (options, static runtime), so that two programs differ only in their sources. WINMAIN
-# compiles the program's WinMain in: the modules need the InstanceHandle it defines, and
-# tests call it like the runtime does. GUI makes it a GUI-subsystem program, as velmora.exe is.
+# compiles the program's WinMain in, for the programs that call it like the runtime does.
+# GUI makes it a GUI-subsystem program, as velmora.exe is.
 function(velmora_wine_program name)
   cmake_parse_arguments(PROGRAM "GUI;WINMAIN" "" "SOURCES;LIBRARIES" ${ARGN})
   set(subsystem)
@@ -56,10 +57,14 @@ function(velmora_wine_program name)
 endfunction()
 
 # A GoogleTest program of the shell on the shared Wine session, one ctest test per test;
-# PREFIX (e.g. "shell.") lets `ctest -R shell` select them.
+# PREFIX (e.g. "shell.") lets `ctest -R shell` select them; WINMAIN as above.
 function(velmora_wine_test name)
-  cmake_parse_arguments(TEST "" "PREFIX" "SOURCES" ${ARGN})
-  velmora_wine_program(${name} WINMAIN
+  cmake_parse_arguments(TEST "WINMAIN" "PREFIX" "SOURCES" ${ARGN})
+  set(winMain)
+  if(TEST_WINMAIN)
+    set(winMain WINMAIN)
+  endif()
+  velmora_wine_program(${name} ${winMain}
     SOURCES ${TEST_SOURCES}
     LIBRARIES velmora_test_support gtest_main)
   gtest_discover_tests(${name}
@@ -70,7 +75,7 @@ function(velmora_wine_test name)
     PROPERTIES FIXTURES_REQUIRED wine_session RESOURCE_LOCK wine_display TIMEOUT 60)
 endfunction()
 
-velmora_wine_test(shell_tests PREFIX shell.
+velmora_wine_test(shell_tests WINMAIN PREFIX shell.
   SOURCES
     app/program_state_test.cpp
     app/render_window_test.cpp
@@ -133,7 +138,7 @@ function(velmora_leg_test leg test)
   endif()
 endfunction()
 
-velmora_wine_program(gl_driver_tests WINMAIN
+velmora_wine_program(gl_driver_tests
   SOURCES render/gl_driver_wine_test.cpp
   LIBRARIES velmora_test_support gtest_main)
 foreach(leg llvmpipe ${VELMORA_DRIVER_LEGS})

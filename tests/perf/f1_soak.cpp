@@ -28,6 +28,7 @@
 #include <psapi.h>
 #include <tlhelp32.h>
 
+#include "app/entry_state.h"
 #include "app/render_window.h"
 #include "app/win_main.h"
 #include "motion/screen_geometry.h"

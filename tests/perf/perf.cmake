@@ -9,7 +9,7 @@ target_link_libraries(velmora_bare_scene PUBLIC opengl32 glu32)
 velmora_target_options(velmora_bare_scene)
 
 # Frames per second: the program's RenderFrame and swap against the bare cubes.
-velmora_wine_program(velmora_frame_loop WINMAIN
+velmora_wine_program(velmora_frame_loop
   SOURCES perf/velmora_frame_loop.cpp perf/frame_loop_run.cpp
   LIBRARIES velmora_test_support velmora_bare_scene)
 velmora_wine_program(bare_frame_loop
@@ -31,7 +31,7 @@ target_compile_definitions(bare_first_frame_winmm PRIVATE BARE_LOADS_WINMM)
 # The F1 soak. It judges as well as measures, so a short run of it is also a test: on an X
 # server of exactly 800x600x16, where every second opening switches the display mode for
 # real, it fails on growth, on a display mode not restored and on any message box.
-velmora_wine_program(f1_soak WINMAIN
+velmora_wine_program(f1_soak
   SOURCES perf/f1_soak.cpp perf/soak_verdict.cpp
   LIBRARIES velmora_test_support psapi)
 add_test(NAME f1_soak

@@ -20,6 +20,7 @@
 #include <windows.h>
 #include <GL/gl.h>
 
+#include "app/entry_state.h"
 #include "app/render_window.h"
 #include "app/win_main.h"
 #include "motion/camera_math.h"

@@ -5,10 +5,10 @@
 
 #include <GL/gl.h>
 
-#include "app/program_state.h"
+#include "app/entry_state.h"
 #include "app/render_window.h"
-#include "app/win_main.h"
 #include "tests/support/import_patch.h"
+#include "tests/support/program_state.h"
 
 PlatformSpyState Spy;
 

@@ -1,7 +1,7 @@
-#include "app/program_state.h"
+#include "tests/support/program_state.h"
 
+#include "app/entry_state.h"
 #include "app/render_window.h"
-#include "app/win_main.h"
 #include "app/window_proc.h"
 #include "motion/camera.h"
 #include "motion/frame_timer.h"

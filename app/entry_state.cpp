@@ -1,0 +1,8 @@
+#include "app/entry_state.h"
+
+HINSTANCE InstanceHandle = nullptr;
+
+void ResetEntryState()
+{
+    InstanceHandle = nullptr;
+}
