@@ -59,7 +59,7 @@ velmora_host_test(soak_verdict_tests SOURCES perf/soak_verdict_test.cpp perf/soa
 target_include_directories(soak_verdict_tests PRIVATE ${PROJECT_SOURCE_DIR})
 
 # The picture checker, run the way a user runs it.
-include(tools/velmora_bmp_tests.cmake)
+include(velmora_bmp/velmora_bmp_tests.cmake)
 
 if(VELMORA_BENCHMARKS)
   find_package(benchmark REQUIRED)

@@ -4,7 +4,7 @@ set(VelmoraBmpFixtures ${CMAKE_CURRENT_BINARY_DIR}/velmora_bmp_pictures)
 set(VelmoraBmpOutput ${CMAKE_CURRENT_BINARY_DIR}/velmora_bmp)
 file(MAKE_DIRECTORY ${VelmoraBmpFixtures} ${VelmoraBmpOutput})
 
-add_executable(velmora_bmp_fixtures tools/velmora_bmp_fixtures.cpp)
+add_executable(velmora_bmp_fixtures velmora_bmp/velmora_bmp_fixtures.cpp)
 target_link_libraries(velmora_bmp_fixtures PRIVATE velmora_bmp_builder)
 velmora_target_options(velmora_bmp_fixtures)
 # Palette refusals name the table's length, with the article English puts before it.
