@@ -75,11 +75,11 @@ endfunction()
 # A case run as another user works on copies that user can reach: the build tree may lie
 # where only its owner may enter (a clone in a folder of mode 700, or made under umask 077).
 # The copies go into a private folder of the case's own in the temporary folder. That folder,
-# the tool and INPUT in it are root's, readable by others; OUTPUT's folder inside is prepared
-# by root and only then given to that user, and taken back before it is checked, so root
-# never works in a folder another user may change. It is removed at the end, pass or fail;
-# one left by a run that was killed is removed by the case's next run, which notes its name
-# in SCRATCH.
+# the tool and INPUT in it are root's, which others may read but not change; OUTPUT's folder
+# inside is prepared by root and only then given to that user, and taken back before it is
+# checked, so root never works in a folder another user may change. It is removed at the
+# end, pass or fail; one left by a run that was killed is removed by the case's next run,
+# which notes its name in SCRATCH.
 set(PrivateFolderNote "${SCRATCH}/private_folder")
 if(EXISTS "${PrivateFolderNote}")
   file(READ "${PrivateFolderNote}" stale)
@@ -89,6 +89,13 @@ if(EXISTS "${PrivateFolderNote}")
   endif()
   file(REMOVE "${PrivateFolderNote}")
 endif()
+function(private_copy from to mode)
+  file(COPY_FILE "${from}" "${to}" RESULT copied)
+  if(NOT copied EQUAL 0)
+    fail("cannot copy ${from} into the private folder: ${copied}")
+  endif()
+  must_run(chmod ${mode} "${to}")
+endfunction()
 if(DEFINED UNPRIVILEGED AND userId STREQUAL "0")
   set(reachable "")
   foreach(place "$ENV{TMPDIR}" /tmp)
@@ -115,8 +122,7 @@ if(DEFINED UNPRIVILEGED AND userId STREQUAL "0")
   file(MAKE_DIRECTORY "${privateScratch}")
   must_run(chmod 755 "${PrivateFolder}")
   must_run(chmod 700 "${privateScratch}")
-  file(COPY_FILE "${TOOL}" "${PrivateFolder}/velmora-bmp")
-  must_run(chmod 755 "${PrivateFolder}/velmora-bmp")
+  private_copy("${TOOL}" "${PrivateFolder}/velmora-bmp" 755)
   set(TOOL "${PrivateFolder}/velmora-bmp")
   # The expected texts name the paths of the build tree; the tool is shown the copies.
   foreach(path INPUT OUTPUT)
@@ -132,8 +138,7 @@ if(DEFINED UNPRIVILEGED AND userId STREQUAL "0")
     elseif(path MATCHES "^INPUT$")
       get_filename_component(name "${given}" NAME)
       set(copy "${PrivateFolder}/${name}")
-      file(COPY_FILE "${given}" "${copy}")
-      must_run(chmod 644 "${copy}")
+      private_copy("${given}" "${copy}" 644)
     else()
       fail("an OUTPUT of a case run as user ${UNPRIVILEGED} must lie in ${SCRATCH}")
     endif()
