@@ -10,7 +10,7 @@ namespace {
 constexpr int SoakSwitches = 60;
 constexpr int SampleEvery = 2;
 // What one process of the program holds, flat: the values every table starts from.
-const SoakSample Flat = {0, 40000.0, 180.0, 30.0, 2.0, 12.0, 8.0, 9.0};
+const SoakSample Flat = {0, 40000.0, 6400.0, 180.0, 30.0, 2.0, 12.0, 8.0, 9.0};
 const SoakTally Clean = {SoakSwitches, SoakSwitches, 0, 30, 30, 0, true};
 
 // A soak's samples up to LAST, every SampleEvery switches, each changed by CHANGE.
@@ -51,6 +51,10 @@ const Case Cases[] = {
     {"one-off working set step",
      [](SoakSample* s) { s->workingSetKb += s->switches >= 36 ? 1024.0 : 0.0; }, [](SoakTally*) {},
      "", ""},
+    // 64 KB committed at every switch and never freed, never touched: only the private
+    // bytes show it.
+    {"private allocation leak", [](SoakSample* s) { s->privateKb += 64.0 * s->switches; },
+     [](SoakTally*) {}, "growing", " private_kb"},
     // A handle lost at every full-screen opening, that is every second switch.
     {"handle leak", [](SoakSample* s) { s->handles += s->switches / 2; }, [](SoakTally*) {},
      "growing", " handles"},
