@@ -110,6 +110,49 @@ TEST(SoakVerdict, JudgesEachTable)
     }
 }
 
+// The bound on memory lies at 16 KB a switch, for the working set and the private bytes
+// alike: a leak of exactly that much grows, and a steady drift just below it passes on
+// purpose, as the heap's and the driver's own drift must.
+TEST(SoakVerdict, MemoryBoundLiesAtSixteenKbPerSwitch)
+{
+    const struct
+    {
+        const char* grown;
+        double SoakSample::*kb;
+    } memories[] = {{" working_set_kb", &SoakSample::workingSetKb},
+                    {" private_kb", &SoakSample::privateKb}};
+    for (const auto& memory : memories) {
+        SoakVerdict atBound =
+            JudgeSoak(Samples([&](SoakSample* s) { s->*memory.kb += 16.0 * s->switches; }), Clean);
+        EXPECT_EQ(atBound.failures, "growing") << memory.grown << ": " << atBound.growths;
+        EXPECT_EQ(atBound.grown, memory.grown) << atBound.growths;
+        SoakVerdict drift =
+            JudgeSoak(Samples([&](SoakSample* s) { s->*memory.kb += 15.9 * s->switches; }), Clean);
+        EXPECT_EQ(drift.failures, "") << memory.grown << ": " << drift.growths;
+    }
+}
+
+// The smallest leak the bound on counts claims to see: one object in every stretch. Lost at
+// every tenth switch, exactly one such switch lies in each stretch, whichever sample it
+// starts from.
+TEST(SoakVerdict, OneObjectPerStretchGrows)
+{
+    const struct
+    {
+        const char* grown;
+        double SoakSample::*count;
+    } counts[] = {
+        {" handles", &SoakSample::handles},  {" registry_keys", &SoakSample::registryKeys},
+        {" windows", &SoakSample::windows},  {" gdi", &SoakSample::gdiObjects},
+        {" user", &SoakSample::userObjects}, {" threads", &SoakSample::threads}};
+    for (const auto& count : counts) {
+        SoakVerdict verdict =
+            JudgeSoak(Samples([&](SoakSample* s) { s->*count.count += s->switches / 10; }), Clean);
+        EXPECT_EQ(verdict.failures, "growing") << count.grown << ": " << verdict.growths;
+        EXPECT_EQ(verdict.grown, count.grown) << verdict.growths;
+    }
+}
+
 // No stretch of StretchSwitches lies after SettledAfter: no verdict on growth, and a fail.
 TEST(SoakVerdict, TooFewSwitchesFail)
 {
