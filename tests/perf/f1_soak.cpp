@@ -3,19 +3,22 @@
 // Every 2 switches it samples the process's memory, handles, GDI and USER objects and
 // threads (every 10 switches printed), and at the end it checks that the display mode is
 // back where it started.
-// Wine answers some of the usual counters with 0 (the summary says which), so handles are
-// also counted where Wine keeps them, in the system's handle list (by object type, to name
-// what grows), and windows by enumerating the thread's own.
+// Wine answers the usual counters of private bytes, handles and GDI and USER objects with
+// 0, so the soak also counts them itself (tests/perf/process_counts.h) and judges each by
+// the usual counter where it gave a reading, else by its own count; the summary says which,
+// and what its own counts cannot see.
 //
-//   f1_soak [--switches N]
+//   f1_soak [--switches N] [--plant-leak brush|window|handle|allocation]
 //
 // On an 800x600x16 screen the display-mode switch is real; on any other the platform spy
 // answers it as successful (Wine refuses every other mode). Message boxes are answered by
-// the spy and counted: a soak that shows any has found a failing step.
+// the spy and counted: a soak that shows any has found a failing step. --plant-leak loses
+// one GDI brush, window, kernel handle or private allocation at every switch, for the
+// tests that show the soak failing on each.
 //
 // It exits with 1 when anything of the program's grows, when the display mode is not
 // restored, when any message box was shown or when an opening failed; with 0 otherwise
-// (JudgeSoak, tests/perf/soak_verdict.h).
+// (JudgeSoak, tests/perf/soak_verdict.h), and with 2 on an unknown argument.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +36,7 @@
 #include "app/win_main.h"
 #include "motion/screen_geometry.h"
 #include "render/scene.h"
+#include "tests/perf/process_counts.h"
 #include "tests/perf/soak_verdict.h"
 #include "tests/support/platform_spy.h"
 
@@ -40,53 +44,46 @@
 constexpr int SampleEvery = 2;
 constexpr int PrintEvery = 10;
 constexpr int FramesPerOpening = 2;
-// The type name of registry-key handles in the system's handle list.
-static const char RegistryKeyType[] = "Key";
+// A planted private allocation: more than FlatKbPerSwitch, never touched, so that only the
+// private bytes can show it.
+constexpr SIZE_T PlantedAllocationBytes = 64 * 1024;
 
 struct Sample
 {
     int switches;
     long long workingSetKb;
-    long long privateKb;
-    DWORD handles; // GetProcessHandleCount
+    long long privateUsageKb;     // GetProcessMemoryInfo
+    long long committedPrivateKb; // counted: CommittedPrivateKb
+    DWORD handles;                // GetProcessHandleCount
     BOOL handlesRead;
-    DWORD gdiObjects;
-    DWORD userObjects;
-    int threads;        // Toolhelp: the threads Windows knows of
-    long listedHandles; // the system handle list's entries of this process; -1 unread
-    long listedKeys;    // of them registry keys
-    int windows;        // top-level and message windows of this thread
-    int displayCalls;   // display-mode switches and restores made so far
+    HandleCount probed; // counted: ProbeHandles
+    DWORD gdiObjects;   // GetGuiResources
+    long probedGdiObjects;
+    DWORD userObjects;   // GetGuiResources
+    long processWindows; // counted: CountProcessWindows
+    int threads;         // Toolhelp: the threads Windows knows of
+    int windows;         // top-level and message windows of this thread
+    int displayCalls;    // display-mode switches and restores made so far
 };
 
-// The system handle list (information class 16): its layout as ntdll returns it.
-struct SystemHandleEntry
+// Whether each of the usual counters gave a reading at some sample; where not, the soak's
+// own count is judged.
+struct UsualCounters
 {
-    USHORT processId;
-    USHORT creatorBackTraceIndex;
-    UCHAR objectTypeIndex;
-    UCHAR handleAttributes;
-    USHORT handleValue;
-    PVOID object;
-    ULONG grantedAccess;
+    bool privateUsage;
+    bool handleCount;
+    bool gdiObjects;
+    bool userObjects;
 };
-struct SystemHandleList
+
+enum class Leak
 {
-    ULONG count;
-    SystemHandleEntry entries[1];
+    None,
+    Brush,
+    Window,
+    Handle,
+    Allocation,
 };
-constexpr ULONG SystemHandleInformationClass = 16;
-constexpr LONG StatusInfoLengthMismatch = static_cast<LONG>(0xC0000004);
-using QuerySystemInformation = LONG(WINAPI*)(ULONG, PVOID, ULONG, PULONG);
-// An object's type name (information class 2) starts with its counted wide text.
-struct CountedWideText
-{
-    USHORT length; // in bytes
-    USHORT maximumLength;
-    const wchar_t* text;
-};
-constexpr ULONG ObjectTypeInformationClass = 2;
-using QueryObject = LONG(WINAPI*)(HANDLE, ULONG, PVOID, ULONG, PULONG);
 
 struct Tally
 {
@@ -115,66 +112,6 @@ static int CountThreads()
     return count;
 }
 
-// This process's entries of the system handle list, or false when it cannot be read.
-static bool ListOwnHandles(std::vector<HANDLE>* handles)
-{
-    static auto query = reinterpret_cast<QuerySystemInformation>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQuerySystemInformation")));
-    if (!query)
-        return false;
-    static std::vector<unsigned char> buffer(1 << 16);
-    LONG status;
-    while ((status = query(SystemHandleInformationClass, buffer.data(),
-                           static_cast<ULONG>(buffer.size()), nullptr)) == StatusInfoLengthMismatch)
-        buffer.resize(buffer.size() * 2);
-    if (status < 0)
-        return false;
-    const auto* list = reinterpret_cast<const SystemHandleList*>(buffer.data());
-    USHORT self = static_cast<USHORT>(GetCurrentProcessId());
-    handles->clear();
-    for (ULONG i = 0; i < list->count; ++i) {
-        if (list->entries[i].processId == self)
-            handles->push_back(
-                reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(list->entries[i].handleValue)));
-    }
-    return true;
-}
-
-static long CountListedHandles()
-{
-    std::vector<HANDLE> handles;
-    return ListOwnHandles(&handles) ? static_cast<long>(handles.size()) : -1;
-}
-
-// How many of this process's handles there are of each object type ("Event", "File", ...).
-static std::map<std::string, long> ListedHandlesByType()
-{
-    static auto query = reinterpret_cast<QueryObject>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryObject")));
-    std::map<std::string, long> byType;
-    std::vector<HANDLE> handles;
-    if (!query || !ListOwnHandles(&handles))
-        return byType;
-    for (HANDLE handle : handles) {
-        alignas(8) unsigned char buffer[1024];
-        std::string name = "unknown";
-        if (query(handle, ObjectTypeInformationClass, buffer, sizeof buffer, nullptr) >= 0) {
-            const auto* typeName = reinterpret_cast<const CountedWideText*>(buffer);
-            name.clear();
-            for (USHORT i = 0; i < typeName->length / 2; ++i)
-                name += static_cast<char>(typeName->text[i]);
-        }
-        ++byType[name];
-    }
-    return byType;
-}
-
-static long CountListedKeys()
-{
-    std::map<std::string, long> byType = ListedHandlesByType();
-    return byType.count(RegistryKeyType) ? byType.at(RegistryKeyType) : 0;
-}
-
 struct PerCall
 {
     double handles; // other than registry keys
@@ -186,12 +123,12 @@ struct PerCall
 static PerCall PlatformHandlesPerDisplayCall()
 {
     constexpr int Calls = 10;
-    long before = CountListedHandles();
-    long keysBefore = CountListedKeys();
+    HandleCount before = ProbeHandles();
     for (int i = 0; i < Calls; ++i)
         ChangeDisplaySettingsA(nullptr, 0);
-    long keys = CountListedKeys() - keysBefore;
-    return {static_cast<double>(CountListedHandles() - before - keys) / Calls,
+    HandleCount after = ProbeHandles();
+    long keys = after.registryKeys - before.registryKeys;
+    return {static_cast<double>(after.handles - before.handles - keys) / Calls,
             static_cast<double>(keys) / Calls};
 }
 
@@ -222,16 +159,18 @@ static Sample TakeSample(int switches)
     if (GetProcessMemoryInfo(GetCurrentProcess(),
                              reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&memory), sizeof memory)) {
         sample.workingSetKb = static_cast<long long>(memory.WorkingSetSize / 1024);
-        sample.privateKb = static_cast<long long>(memory.PrivateUsage / 1024);
+        sample.privateUsageKb = static_cast<long long>(memory.PrivateUsage / 1024);
     } else {
-        sample.workingSetKb = sample.privateKb = -1;
+        sample.workingSetKb = sample.privateUsageKb = -1;
     }
+    sample.committedPrivateKb = CommittedPrivateKb();
     sample.handlesRead = GetProcessHandleCount(GetCurrentProcess(), &sample.handles);
+    sample.probed = ProbeHandles();
     sample.gdiObjects = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
+    sample.probedGdiObjects = ProbeGdiObjects();
     sample.userObjects = GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS);
+    sample.processWindows = CountProcessWindows();
     sample.threads = CountThreads();
-    sample.listedHandles = CountListedHandles();
-    sample.listedKeys = CountListedKeys();
     sample.windows = CountThreadWindows();
     return sample;
 }
@@ -295,52 +234,146 @@ static void CloseAndCheck(Tally* tally, const DEVMODEA& startMode)
     Collect(tally);
 }
 
+static bool ParseLeak(const char* name, Leak* leak)
+{
+    static const struct
+    {
+        const char* name;
+        Leak leak;
+    } kinds[] = {{"brush", Leak::Brush},
+                 {"window", Leak::Window},
+                 {"handle", Leak::Handle},
+                 {"allocation", Leak::Allocation}};
+    for (const auto& kind : kinds) {
+        if (std::strcmp(name, kind.name) == 0) {
+            *leak = kind.leak;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Loses one object of the kind asked for: created and never released.
+static void PlantLeak(Leak leak)
+{
+    switch (leak) {
+    case Leak::None:
+        break;
+    case Leak::Brush:
+        CreateSolidBrush(RGB(0, 0, 0));
+        break;
+    case Leak::Window:
+        CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, InstanceHandle,
+                        nullptr);
+        break;
+    case Leak::Handle:
+        CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        break;
+    case Leak::Allocation:
+        VirtualAlloc(nullptr, PlantedAllocationBytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+        break;
+    }
+}
+
 static const char SampleHeader[] =
-    "switches working_kb private_kb handles gdi user threads | listed_handles windows";
+    "switches working_kb private_kb handles gdi user threads | committed_kb probed_handles keys "
+    "probed_gdi process_windows thread_windows";
 
 static void PrintSample(const Sample& s)
 {
-    std::printf("%8d %10lld %10lld %7s %3lu %4lu %7d | %14ld %7d\n", s.switches, s.workingSetKb,
-                s.privateKb, s.handlesRead ? std::to_string(s.handles).c_str() : "failed",
+    std::printf("%8d %10lld %10lld %7s %3lu %4lu %7d | %12lld %14ld %4ld %10ld %15ld %14d\n",
+                s.switches, s.workingSetKb, s.privateUsageKb,
+                s.handlesRead ? std::to_string(s.handles).c_str() : "failed",
                 static_cast<unsigned long>(s.gdiObjects), static_cast<unsigned long>(s.userObjects),
-                s.threads, s.listedHandles, s.windows);
+                s.threads, s.committedPrivateKb, s.probed.handles, s.probed.registryKeys,
+                s.probedGdiObjects, s.processWindows, s.windows);
 }
 
-// Names the counters that read 0 (or failed) at every sample: the platform does not keep them.
-static void PrintUnkeptCounters(const std::vector<Sample>& samples)
+static UsualCounters FindUsualCounters(const std::vector<Sample>& samples)
+{
+    UsualCounters usual = {};
+    for (const Sample& s : samples) {
+        usual.privateUsage = usual.privateUsage || s.privateUsageKb > 0;
+        usual.handleCount = usual.handleCount || (s.handlesRead && s.handles > 0);
+        usual.gdiObjects = usual.gdiObjects || s.gdiObjects > 0;
+        usual.userObjects = usual.userObjects || s.userObjects > 0;
+    }
+    return usual;
+}
+
+// Names the usual counters that read 0 (or failed) at every sample, what counted instead,
+// and what those counts cannot see.
+static void PrintCounterSources(const UsualCounters& usual)
 {
     struct Counter
     {
-        const char* name;
-        long long (*read)(const Sample&);
+        bool kept;
+        const char* usualName;
+        const char* countedBy;
+        const char* unseen; // what the count misses and what sees it; null for nothing
     };
-    static const Counter counters[] = {
-        {"GetProcessMemoryInfo WorkingSetSize", [](const Sample& s) { return s.workingSetKb; }},
-        {"GetProcessMemoryInfo PrivateUsage", [](const Sample& s) { return s.privateKb; }},
-        {"GetProcessHandleCount",
-         [](const Sample& s) { return s.handlesRead ? (long long)s.handles : 0; }},
-        {"GetGuiResources GR_GDIOBJECTS", [](const Sample& s) { return (long long)s.gdiObjects; }},
-        {"GetGuiResources GR_USEROBJECTS",
-         [](const Sample& s) { return (long long)s.userObjects; }},
-        {"system handle list", [](const Sample& s) { return (long long)s.listedHandles; }},
+    const Counter counters[] = {
+        {usual.privateUsage, "GetProcessMemoryInfo PrivateUsage",
+         "private_kb by VirtualQuery's committed private regions",
+         "memory the OpenGL driver takes outside the Windows address space (under Wine, "
+         "Mesa's), which only working_kb shows"},
+        {usual.handleCount, "GetProcessHandleCount",
+         "handles by GetHandleInformation over the handle values", nullptr},
+        {usual.gdiObjects, "GetGuiResources GR_GDIOBJECTS",
+         "gdi by GetObjectType over the handle indices", nullptr},
+        {usual.userObjects, "GetGuiResources GR_USEROBJECTS",
+         "user by the process's windows at every level",
+         "USER objects other than windows (menus, cursors, icons, hooks), which only "
+         "GetGuiResources GR_USEROBJECTS counts, on Windows"},
     };
     std::string unkept;
     for (const Counter& counter : counters) {
-        bool kept = false;
-        for (const Sample& sample : samples)
-            kept = kept || counter.read(sample) > 0;
-        if (!kept)
-            unkept += std::string(unkept.empty() ? "" : ", ") + counter.name;
+        if (!counter.kept)
+            unkept += std::string(unkept.empty() ? "" : ", ") + counter.usualName;
     }
     std::printf("read 0 or failed at every sample: %s\n", unkept.empty() ? "none" : unkept.c_str());
+    for (const Counter& counter : counters) {
+        if (counter.kept)
+            continue;
+        std::printf("counted instead: %s\n", counter.countedBy);
+        if (counter.unseen)
+            std::printf("not seen by the soak here: %s\n", counter.unseen);
+    }
+}
+
+// The sample as JudgeSoak sees it: each counter from its usual reading or the soak's own
+// count, the handles less what the display-mode calls alone leave behind (registry keys
+// apart, see JudgeSoak).
+static SoakSample Judged(const Sample& s, const UsualCounters& usual, const PerCall& platform)
+{
+    double keys = static_cast<double>(s.probed.registryKeys);
+    double handles =
+        usual.handleCount ? static_cast<double>(s.handles) : static_cast<double>(s.probed.handles);
+    return {s.switches,
+            static_cast<double>(s.workingSetKb),
+            static_cast<double>(usual.privateUsage ? s.privateUsageKb : s.committedPrivateKb),
+            handles - keys - s.displayCalls * platform.handles,
+            keys - s.displayCalls * platform.keys,
+            static_cast<double>(s.windows),
+            static_cast<double>(usual.gdiObjects ? s.gdiObjects : s.probedGdiObjects),
+            static_cast<double>(usual.userObjects ? s.userObjects : s.processWindows),
+            static_cast<double>(s.threads)};
 }
 
 int main(int argc, char** argv)
 {
     int switches = 200;
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (std::strcmp(argv[i], "--switches") == 0)
-            switches = std::atoi(argv[i + 1]);
+    Leak leak = Leak::None;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--switches") == 0 && i + 1 < argc) {
+            switches = std::atoi(argv[++i]);
+        } else if (std::strcmp(argv[i], "--plant-leak") == 0 && i + 1 < argc &&
+                   ParseLeak(argv[i + 1], &leak)) {
+            ++i;
+        } else {
+            std::printf("f1_soak: unknown argument %s\n", argv[i]);
+            return 2;
+        }
     }
 
     InstanceHandle = GetModuleHandleA(nullptr);
@@ -350,9 +383,10 @@ int main(int argc, char** argv)
                       startMode.dmBitsPerPel == WindowBits;
     InstallPlatformSpy();
     Spy.fakeDisplayChange = !realSwitch;
-    std::printf("soak: %d F1 switches, display mode %lux%lux%lu, switch %s\n", switches,
+    std::printf("soak: %d F1 switches, display mode %lux%lux%lu, switch %s%s\n", switches,
                 startMode.dmPelsWidth, startMode.dmPelsHeight, startMode.dmBitsPerPel,
-                realSwitch ? "real" : "faked as successful");
+                realSwitch ? "real" : "faked as successful",
+                leak == Leak::None ? "" : ", a leak planted at every switch");
 
     Tally tally;
     std::vector<Sample> samples;
@@ -375,6 +409,7 @@ int main(int argc, char** argv)
             std::printf("soak: opening %d failed\n", done + 1);
             break;
         }
+        PlantLeak(leak);
         PumpAndDraw();
         Collect(&tally);
         if ((done + 1) % SampleEvery == 0) {
@@ -382,19 +417,24 @@ int main(int argc, char** argv)
             samples.back().displayCalls = tally.modeSwitches + tally.modeRestores;
         }
         if (done + 1 == SettledAfter)
-            settledTypes = ListedHandlesByType();
+            settledTypes = ProbeHandlesByType();
     }
-    std::map<std::string, long> lastTypes = ListedHandlesByType();
+    std::map<std::string, long> lastTypes = ProbeHandlesByType();
     CloseAndCheck(&tally, startMode);
     RemovePlatformSpy();
     DEVMODEA endMode = CurrentMode();
     PerCall platform = realSwitch ? PlatformHandlesPerDisplayCall() : PerCall{0.0, 0.0};
+    UsualCounters usual = FindUsualCounters(samples);
 
     std::printf("%s\n", SampleHeader);
     for (const Sample& sample : samples) {
         if (sample.switches % PrintEvery == 0 || &sample == &samples.back())
             PrintSample(sample);
     }
+
+    std::vector<SoakSample> judgedSamples;
+    for (const Sample& s : samples)
+        judgedSamples.push_back(Judged(s, usual, platform));
 
     // Growth over the settled part: from the sample after SettledAfter switches to the last.
     const Sample* settled = nullptr;
@@ -405,19 +445,6 @@ int main(int argc, char** argv)
         }
     }
     const Sample& last = samples.back();
-    double slope = 0.0;
-    // The program's handles are the listed ones less what the display-mode calls alone
-    // leave behind; registry keys apart (see JudgeSoak).
-    std::vector<SoakSample> judgedSamples;
-    for (const Sample& s : samples) {
-        double keys = static_cast<double>(s.listedKeys);
-        judgedSamples.push_back(
-            {s.switches, static_cast<double>(s.workingSetKb),
-             static_cast<double>(s.listedHandles) - keys - s.displayCalls * platform.handles,
-             keys - s.displayCalls * platform.keys, static_cast<double>(s.windows),
-             static_cast<double>(s.gdiObjects), static_cast<double>(s.userObjects),
-             static_cast<double>(s.threads)});
-    }
     if (settled && last.switches > settled->switches) {
         double span = last.switches - settled->switches;
         // A least-squares line through the settled samples: one sample caught while the
@@ -436,17 +463,17 @@ int main(int argc, char** argv)
             lowest = std::min(lowest, sample.workingSetKb);
             highest = std::max(highest, sample.workingSetKb);
         }
-        slope = (n * sumXY - sumX * sumY) / (n * sumXX - sumX * sumX);
+        double slope = (n * sumXY - sumX * sumY) / (n * sumXX - sumX * sumX);
+        const SoakSample& from = judgedSamples[static_cast<size_t>(settled - samples.data())];
+        const SoakSample& to = judgedSamples.back();
         std::printf("growth from switch %d to %d: working set %+.2f KB/switch (fitted line; range "
-                    "%lld..%lld KB), private %+.2f KB/switch, handles %+ld, gdi %+ld, user %+ld, "
-                    "threads %+d, listed handles %+ld, windows %+d\n",
+                    "%lld..%lld KB), private %+.2f KB/switch, handles %+.0f, registry keys %+.0f, "
+                    "gdi %+.0f, user %+.0f, threads %+.0f, windows %+.0f\n",
                     settled->switches, last.switches, slope, lowest, highest,
-                    (last.privateKb - settled->privateKb) / span,
-                    static_cast<long>(last.handles) - static_cast<long>(settled->handles),
-                    static_cast<long>(last.gdiObjects) - static_cast<long>(settled->gdiObjects),
-                    static_cast<long>(last.userObjects) - static_cast<long>(settled->userObjects),
-                    last.threads - settled->threads, last.listedHandles - settled->listedHandles,
-                    last.windows - settled->windows);
+                    (to.privateKb - from.privateKb) / span, to.handles - from.handles,
+                    to.registryKeys - from.registryKeys, to.gdiObjects - from.gdiObjects,
+                    to.userObjects - from.userObjects, to.threads - from.threads,
+                    to.windows - from.windows);
     }
     if (!settledTypes.empty()) {
         std::string grown;
@@ -461,13 +488,13 @@ int main(int argc, char** argv)
     if (realSwitch && settled) {
         int calls = last.displayCalls - settled->displayCalls;
         double share = calls * (platform.handles + platform.keys);
+        long probedGrowth = last.probed.handles - settled->probed.handles;
         std::printf(
             "the display-mode call alone (a restore to the current mode, outside the program) "
             "leaves %.1f handles per call, %.1f of them registry keys: %d calls in that span "
-            "account for %.0f of the %+ld listed handles, the program for %+.0f\n",
-            platform.handles + platform.keys, platform.keys, calls, share,
-            last.listedHandles - settled->listedHandles,
-            (last.listedHandles - settled->listedHandles) - share);
+            "account for %.0f of the %+ld probed handles, the program for %+.0f\n",
+            platform.handles + platform.keys, platform.keys, calls, share, probedGrowth,
+            probedGrowth - share);
     }
     SoakVerdict verdict = JudgeSoak(
         judgedSamples, {switches, done, tally.boxes, tally.closedFullscreen, tally.modeRestores,
@@ -487,7 +514,7 @@ int main(int argc, char** argv)
         tally.modeSwitches, tally.modeRestores, tally.closedFullscreen, tally.modeNotBack,
         endMode.dmPelsWidth, endMode.dmPelsHeight, endMode.dmBitsPerPel,
         verdict.restored ? "restored" : "NOT restored");
-    PrintUnkeptCounters(samples);
+    PrintCounterSources(usual);
     std::printf("message boxes: %d\n", tally.boxes);
     for (size_t i = 0; i < tally.boxTexts.size() && i < 5; ++i)
         std::printf("  box: %s\n", tally.boxTexts[i].c_str());

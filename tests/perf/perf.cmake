@@ -30,15 +30,40 @@ target_compile_definitions(bare_first_frame_winmm PRIVATE BARE_LOADS_WINMM)
 
 # The F1 soak. It judges as well as measures, so a short run of it is also a test: on an X
 # server of exactly 800x600x16, where every second opening switches the display mode for
-# real, it fails on growth, on a display mode not restored and on any message box.
+# real, it fails on growth, on a display mode not restored and on any message box. Under
+# Wine it says what its own counts cannot see.
 velmora_wine_program(f1_soak
-  SOURCES perf/f1_soak.cpp perf/soak_verdict.cpp
-  LIBRARIES velmora_test_support psapi)
-add_test(NAME f1_soak
-  COMMAND ${WINE_EXEC} --screen 800x600x16 $<TARGET_FILE:f1_soak> --switches 60
-  WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
-# wine-exec gives every run on that screen the same prefix copy: one such run at a time.
-set_tests_properties(f1_soak PROPERTIES RESOURCE_LOCK velmora_screen_800x600x16 TIMEOUT 120)
+  SOURCES perf/f1_soak.cpp perf/process_counts.cpp perf/soak_verdict.cpp
+  LIBRARIES velmora_test_support psapi ntdll)
+set(SoakRun ${WINE_EXEC} --screen 800x600x16 $<TARGET_FILE:f1_soak> --switches 60)
+# Each case: a name, the leak planted at every switch ("none" for the program alone), the
+# exit status and the lines the output must hold.
+set(SoakUnseen "not seen by the soak here: USER objects other than windows .*|\
+not seen by the soak here: memory the OpenGL driver takes outside the Windows .*")
+set(SoakCases
+  "f1_soak|none|0|soak: passed|${SoakUnseen}"
+  # One of each kind, lost at every switch and never released: the soak must fail on it
+  # and name the counter that shows it.
+  "f1_soak_planted_brush|brush|1|verdict after switch [0-9]+: GROWING: gdi|soak: FAILED: growing"
+  "f1_soak_planted_window|window|1|verdict after switch [0-9]+: GROWING: windows user|soak: FAILED: growing"
+  "f1_soak_planted_handle|handle|1|verdict after switch [0-9]+: GROWING: handles|soak: FAILED: growing"
+  "f1_soak_planted_allocation|allocation|1|verdict after switch [0-9]+: GROWING: private_kb|soak: FAILED: growing")
+foreach(case IN LISTS SoakCases)
+  string(REPLACE "|" ";" case "${case}")
+  list(POP_FRONT case name leak exit)
+  set(run ${SoakRun})
+  if(NOT leak STREQUAL "none")
+    list(APPEND run --plant-leak ${leak})
+  endif()
+  string(REPLACE ";" "|" run "${run}")
+  string(REPLACE ";" "|" lines "${case}")
+  add_test(NAME ${name}
+    COMMAND ${CMAKE_COMMAND} "-DCOMMAND=${run}" -DEXPECT_EXIT=${exit} "-DEXPECT_LINES=${lines}"
+            -P ${CMAKE_CURRENT_LIST_DIR}/check_soak.cmake
+    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
+  # wine-exec gives every run on that screen the same prefix copy: one such run at a time.
+  set_tests_properties(${name} PROPERTIES RESOURCE_LOCK velmora_screen_800x600x16 TIMEOUT 120)
+endforeach()
 
 add_custom_target(velmora_perf DEPENDS
   velmora_frame_loop bare_frame_loop velmora_first_frame bare_first_frame bare_first_frame_winmm

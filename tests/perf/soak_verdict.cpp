@@ -54,6 +54,8 @@ struct Counter
 const Counter Counters[] = {
     {"working_set_kb", [](const SoakSample& s) { return s.workingSetKb; }, Median,
      FlatKbPerSwitch* StretchSwitches},
+    {"private_kb", [](const SoakSample& s) { return s.privateKb; }, Median,
+     FlatKbPerSwitch* StretchSwitches},
     {"handles", [](const SoakSample& s) { return s.handles; }, Median, FlatCountPerStretch},
     {"registry_keys", [](const SoakSample& s) { return s.registryKeys; }, Least,
      FlatCountPerStretch},

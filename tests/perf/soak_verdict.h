@@ -16,12 +16,13 @@ constexpr double FlatKbPerSwitch = 16.0;
 // stretch: one lost at every opening, or at every full-screen one, shows.
 constexpr double FlatCountPerStretch = 1.0;
 
-// One sample, taken after `switches` switches. The handle counts are the system handle
-// list's, less what the display-mode calls alone leave behind.
+// One sample, taken after `switches` switches. The handle counts are less what the
+// display-mode calls alone leave behind.
 struct SoakSample
 {
     int switches;
     double workingSetKb;
+    double privateKb;    // committed private memory
     double handles;      // other than registry keys
     double registryKeys; // handles of type Key
     double windows;

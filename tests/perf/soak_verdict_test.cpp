@@ -10,7 +10,7 @@ namespace {
 constexpr int SoakSwitches = 60;
 constexpr int SampleEvery = 2;
 // What one process of the program holds, flat: the values every table starts from.
-const SoakSample Flat = {0, 40000.0, 180.0, 30.0, 2.0, 12.0, 8.0, 9.0};
+const SoakSample Flat = {0, 40000.0, 6400.0, 180.0, 30.0, 2.0, 12.0, 8.0, 9.0};
 const SoakTally Clean = {SoakSwitches, SoakSwitches, 0, 30, 30, 0, true};
 
 // A soak's samples up to LAST, every SampleEvery switches, each changed by CHANGE.
@@ -51,6 +51,10 @@ const Case Cases[] = {
     {"one-off working set step",
      [](SoakSample* s) { s->workingSetKb += s->switches >= 36 ? 1024.0 : 0.0; }, [](SoakTally*) {},
      "", ""},
+    // 64 KB committed at every switch and never freed, never touched: only the private
+    // bytes show it.
+    {"private allocation leak", [](SoakSample* s) { s->privateKb += 64.0 * s->switches; },
+     [](SoakTally*) {}, "growing", " private_kb"},
     // A handle lost at every full-screen opening, that is every second switch.
     {"handle leak", [](SoakSample* s) { s->handles += s->switches / 2; }, [](SoakTally*) {},
      "growing", " handles"},
@@ -103,6 +107,49 @@ TEST(SoakVerdict, JudgesEachTable)
         EXPECT_TRUE(verdict.judged) << c.name;
         EXPECT_EQ(verdict.failures, c.failures) << c.name << ": " << verdict.growths;
         EXPECT_EQ(verdict.grown, c.grown) << c.name << ": " << verdict.growths;
+    }
+}
+
+// The bound on memory lies at 16 KB a switch, for the working set and the private bytes
+// alike: a leak of exactly that much grows, and a steady drift just below it passes on
+// purpose, as the heap's and the driver's own drift must.
+TEST(SoakVerdict, MemoryBoundLiesAtSixteenKbPerSwitch)
+{
+    const struct
+    {
+        const char* grown;
+        double SoakSample::*kb;
+    } memories[] = {{" working_set_kb", &SoakSample::workingSetKb},
+                    {" private_kb", &SoakSample::privateKb}};
+    for (const auto& memory : memories) {
+        SoakVerdict atBound =
+            JudgeSoak(Samples([&](SoakSample* s) { s->*memory.kb += 16.0 * s->switches; }), Clean);
+        EXPECT_EQ(atBound.failures, "growing") << memory.grown << ": " << atBound.growths;
+        EXPECT_EQ(atBound.grown, memory.grown) << atBound.growths;
+        SoakVerdict drift =
+            JudgeSoak(Samples([&](SoakSample* s) { s->*memory.kb += 15.9 * s->switches; }), Clean);
+        EXPECT_EQ(drift.failures, "") << memory.grown << ": " << drift.growths;
+    }
+}
+
+// The smallest leak the bound on counts claims to see: one object in every stretch. Lost at
+// every tenth switch, exactly one such switch lies in each stretch, whichever sample it
+// starts from.
+TEST(SoakVerdict, OneObjectPerStretchGrows)
+{
+    const struct
+    {
+        const char* grown;
+        double SoakSample::*count;
+    } counts[] = {
+        {" handles", &SoakSample::handles},  {" registry_keys", &SoakSample::registryKeys},
+        {" windows", &SoakSample::windows},  {" gdi", &SoakSample::gdiObjects},
+        {" user", &SoakSample::userObjects}, {" threads", &SoakSample::threads}};
+    for (const auto& count : counts) {
+        SoakVerdict verdict =
+            JudgeSoak(Samples([&](SoakSample* s) { s->*count.count += s->switches / 10; }), Clean);
+        EXPECT_EQ(verdict.failures, "growing") << count.grown << ": " << verdict.growths;
+        EXPECT_EQ(verdict.grown, count.grown) << verdict.growths;
     }
 }
 
