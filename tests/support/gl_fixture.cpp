@@ -75,6 +75,12 @@ Matrix4 PerspectiveMatrix(double fovyDegrees, double aspect, double zNear, doubl
     return result;
 }
 
+Matrix4 ViewMatrix(const CameraRecord& camera)
+{
+    return RotationMatrix(camera.Pitch, 1, 0, 0) * RotationMatrix(camera.Yaw, 0, 1, 0) *
+           TranslationMatrix(-camera.PositionX, -camera.PositionY, -camera.PositionZ);
+}
+
 Matrix4 ReadMatrix(GLenum which)
 {
     Matrix4 result = {};

@@ -9,6 +9,7 @@
 #include <windows.h>
 #include <GL/gl.h>
 
+#include "motion/camera_math.h"
 #include "tests/support/shell_fixture.h"
 
 // Tests of the render modules on a real window and rendering context under Wine: the
@@ -35,6 +36,9 @@ Matrix4 TranslationMatrix(double x, double y, double z);
 Matrix4 RotationMatrix(double degrees, double x, double y, double z);
 // The projection that gluPerspective multiplies in for an aspect ratio other than 0.
 Matrix4 PerspectiveMatrix(double fovyDegrees, double aspect, double zNear, double zFar);
+// The view transform a camera must leave on the modelview: pitch about x, then yaw about y,
+// then the move to the eye, each multiplied in on the right.
+Matrix4 ViewMatrix(const CameraRecord& camera);
 
 // GL_MODELVIEW_MATRIX or GL_PROJECTION_MATRIX of the current context.
 Matrix4 ReadMatrix(GLenum which);
