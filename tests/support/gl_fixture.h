@@ -66,6 +66,7 @@ struct PixelImage
     int height = 0;
     std::vector<unsigned char> rgb;
     Rgb At(int x, int y) const;
+    int Level(int x, int y, int channel) const; // 0 red, 1 green, 2 blue
 };
 // GL_BACK after RenderFrame (before the swap), GL_FRONT after SwapBuffers.
 PixelImage ReadWindowPixels(GLenum buffer);
@@ -77,7 +78,9 @@ int ColourTolerance();
 // core since OpenGL 2.0, before it only with GL_ARB_texture_non_power_of_two.
 bool TakesAnyTextureSize();
 
-// A picture decoded from a BMP file the way the program's loader decodes it: rows bottom first.
+// A picture read from a data file by the tests' own reader, apart from the program's
+// decoder: rows bottom first, red first. It reads what the data files are, plain 24-bit
+// bottom-up BMPs with a 40-byte header; any other file reads as an empty picture.
 struct Picture
 {
     int width = 0;
