@@ -235,7 +235,7 @@ protected:
         GlWindowTest::SetUp();
         if (HasFatalFailure())
             return;
-        picture = DecodePictureFile(TextureFileNames[FontTextureSlot]);
+        picture = ReadPictureFile(TextureFileNames[FontTextureSlot]);
         ASSERT_EQ(picture.width, PictureSide);
         ASSERT_EQ(picture.height, PictureSide);
         RECT client;

@@ -155,7 +155,7 @@ TEST_F(RenderStateTest, BothTexturesAreLinearSingleLevelRepeatingTextures)
     ASSERT_NE(TextureTable[0], TextureTable[1]);
     for (int slot = 0; slot < TextureCount; ++slot) {
         SCOPED_TRACE(TextureFileNames[slot]);
-        Picture picture = DecodePictureFile(TextureFileNames[slot]);
+        Picture picture = ReadPictureFile(TextureFileNames[slot]);
         ASSERT_GT(picture.width, 0);
         ASSERT_TRUE(glIsTexture(TextureTable[slot]));
         glBindTexture(GL_TEXTURE_2D, TextureTable[slot]);

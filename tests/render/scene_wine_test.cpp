@@ -173,7 +173,7 @@ protected:
         GlWindowTest::SetUp();
         if (HasFatalFailure())
             return;
-        picture = DecodePictureFile(TextureFileNames[CubeTextureSlot]);
+        picture = ReadPictureFile(TextureFileNames[CubeTextureSlot]);
         ASSERT_EQ(picture.width, 256);
         ASSERT_EQ(picture.height, 256);
     }

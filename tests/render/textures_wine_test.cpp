@@ -380,7 +380,7 @@ TEST_F(TexturesTest, TexturesHoldTheFilesPixelsBottomRowFirst)
     const char* files[TextureCount] = {FontPath, CubePath};
     for (int slot = 0; slot < TextureCount; ++slot) {
         SCOPED_TRACE(files[slot]);
-        Picture picture = DecodePictureFile(files[slot]);
+        Picture picture = ReadPictureFile(files[slot]);
         ASSERT_GT(picture.width, 0);
         int width = 0, height = 0;
         std::vector<unsigned char> pixels = TextureImage(TextureTable[slot], &width, &height);

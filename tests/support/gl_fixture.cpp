@@ -178,7 +178,7 @@ Rgb Picture::Texel(int column, int row) const
     return {texel[0], texel[1], texel[2]};
 }
 
-Picture DecodePictureFile(const std::string& path)
+Picture ReadPictureFile(const std::string& path)
 {
     Picture picture;
     std::vector<unsigned char> bytes = ReadFileBytes(path);

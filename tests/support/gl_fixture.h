@@ -88,7 +88,7 @@ struct Picture
     std::vector<unsigned char> rgb;
     Rgb Texel(int column, int row) const; // row 0 is the bottom row (texture t = 0)
 };
-Picture DecodePictureFile(const std::string& path);
+Picture ReadPictureFile(const std::string& path);
 
 std::vector<unsigned char> ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::vector<unsigned char>& bytes);
