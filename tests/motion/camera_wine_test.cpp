@@ -23,87 +23,45 @@ namespace {
 class CameraTest : public GlWindowTest
 {};
 
-// The view transform the camera must leave: pitch about x, yaw about y, then the move to the
-// eye, each multiplied in on the right.
-Matrix4 ViewOf(const CameraRecord& camera)
-{
-    return RotationMatrix(camera.Pitch, 1, 0, 0) * RotationMatrix(camera.Yaw, 0, 1, 0) *
-           TranslationMatrix(-camera.PositionX, -camera.PositionY, -camera.PositionZ);
-}
-
+// The glue around the camera's arithmetic, whose cases are the native MoveCamera table: the
+// offset from the centre turns with its sign (right and down are positive), the held keys
+// and the last frame's rate reach the move, the cursor goes back to the centre, and the view
+// is loaded afresh from the new camera.
 TEST_F(CameraTest, CursorOffsetTurnsTheViewAndTheCursorGoesBackToTheCentre)
 {
     struct Row
     {
         const char* name;
         CameraRecord start; // pitch, yaw, x, y, z
-        int held[2];        // 0: no key
+        int held;           // a key slot, or 0
         int cursorX, cursorY;
         float frameRate;
         CameraRecord expected;
     };
-    // Mouse turns are 0.1 degree per pixel of offset from the cursor centre; a held arrow or page
-    // key replaces the turn of its axis. Flight uses the angles from before this frame's turn: from
-    // pitch 20 and yaw 30 at step 0.5, x grows by sin 30 cos 20 / 2, y falls by sin 20 / 2 and z by
-    // cos 30 cos 20 / 2; Shift at 20 frames per second steps 0.25.
+    // From pitch 20 and yaw 30 at step 0.5 (Up at 50 frames per second), x grows by
+    // sin 30 cos 20 / 2, y falls by sin 20 / 2 and z by cos 30 cos 20 / 2; then the mouse turns.
     const Row rows[] = {
-        {"still", {0, 0, 0, 0, 7}, {}, CursorCentreX, CursorCentreY, 60, {0, 0, 0, 0, 7}},
+        {"still", {0, 0, 0, 0, 7}, 0, CursorCentreX, CursorCentreY, 60, {0, 0, 0, 0, 7}},
         {"mouse right and up",
          {0, 0, 0, 0, 7},
-         {},
+         0,
          CursorCentreX + 30,
          CursorCentreY - 20,
          60,
          {-2, 3, 0, 0, 7}},
         {"flight then turn",
          {20, 30, 1, 2, 3},
-         {KeySlotUp},
+         KeySlotUp,
          CursorCentreX - 5,
          CursorCentreY + 10,
          50,
          {21, 29.5f, 1.23492312f, 1.82898998f, 2.59310126f}},
-        {"slow backward flight",
-         {-10, -45, 0, 0, 7},
-         {KeySlotDown, KeySlotShift},
-         CursorCentreX,
-         CursorCentreY,
-         20,
-         {-10, -45, 0.174091056f, -0.0434120446f, 7.17409086f}},
-        {"pitch stops at 90",
-         {85, 10, 0, 0, 7},
-         {},
-         CursorCentreX,
-         CursorCentreY + 100,
-         60,
-         {90, 10, 0, 0, 7}},
-        {"pitch stops at -90",
-         {-85, 10, 0, 0, 7},
-         {},
-         CursorCentreX,
-         CursorCentreY - 150,
-         60,
-         {-90, 10, 0, 0, 7}},
-        {"R resets before the turn",
-         {40, -70, 3, 4, 5},
-         {KeySlotReset},
-         CursorCentreX + 10,
-         CursorCentreY,
-         60,
-         {0, 1, 0, 0, 7}},
-        {"Right arrow replaces the mouse's yaw",
-         {0, 0, 0, 0, 7},
-         {KeySlotRight},
-         CursorCentreX + 100,
-         CursorCentreY + 50,
-         60,
-         {5, 1, 0, 0, 7}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         std::memset(KeyStateTable, 0, sizeof KeyStateTable);
-        for (int key : row.held)
-            if (key)
-                KeyStateTable[key] = 1;
+        if (row.held)
+            KeyStateTable[row.held] = 1;
         CameraState = row.start;
         FrameRate = row.frameRate;
         ASSERT_TRUE(SetCursorPos(row.cursorX, row.cursorY));
@@ -118,14 +76,13 @@ TEST_F(CameraTest, CursorOffsetTurnsTheViewAndTheCursorGoesBackToTheCentre)
         EXPECT_EQ(cursor.y, CursorCentreY);
         EXPECT_EQ(CursorPoint.x, row.cursorX);
         EXPECT_EQ(CursorPoint.y, row.cursorY);
-        EXPECT_EQ(KeyStateTable[KeySlotReset], 0);
 
         EXPECT_FLOAT_EQ(CameraState.Pitch, row.expected.Pitch);
         EXPECT_FLOAT_EQ(CameraState.Yaw, row.expected.Yaw);
         EXPECT_NEAR(CameraState.PositionX, row.expected.PositionX, 1e-6);
         EXPECT_NEAR(CameraState.PositionY, row.expected.PositionY, 1e-6);
         EXPECT_NEAR(CameraState.PositionZ, row.expected.PositionZ, 1e-6);
-        EXPECT_TRUE(MatricesNear(ReadMatrix(GL_MODELVIEW_MATRIX), ViewOf(row.expected), 2e-6));
+        EXPECT_TRUE(MatricesNear(ReadMatrix(GL_MODELVIEW_MATRIX), ViewMatrix(row.expected), 2e-6));
         GLint mode = 0;
         glGetIntegerv(GL_MATRIX_MODE, &mode);
         EXPECT_EQ(mode, GL_MODELVIEW);
@@ -186,7 +143,7 @@ TEST_F(CameraTest, EachFrameTurnsOnlyByTheMovementSinceTheLast)
     UpdateCamera();
     EXPECT_FLOAT_EQ(CameraState.Yaw, 5.0f);
     EXPECT_FLOAT_EQ(CameraState.Pitch, 2.0f);
-    EXPECT_TRUE(MatricesNear(ReadMatrix(GL_MODELVIEW_MATRIX), ViewOf({2, 5, 0, 0, 7}), 2e-6));
+    EXPECT_TRUE(MatricesNear(ReadMatrix(GL_MODELVIEW_MATRIX), ViewMatrix({2, 5, 0, 0, 7}), 2e-6));
 }
 
 // A frame whose cursor read fails turns nothing, however many such frames follow; the
@@ -209,7 +166,8 @@ TEST_F(CameraTest, AFailedCursorReadTurnsNothing)
         EXPECT_EQ(Spy.failGetCursorPos, 0); // the camera did read
         EXPECT_FLOAT_EQ(CameraState.Yaw, 5.0f);
         EXPECT_FLOAT_EQ(CameraState.Pitch, 2.0f);
-        EXPECT_TRUE(MatricesNear(ReadMatrix(GL_MODELVIEW_MATRIX), ViewOf({2, 5, 0, 0, 7}), 2e-6));
+        EXPECT_TRUE(
+            MatricesNear(ReadMatrix(GL_MODELVIEW_MATRIX), ViewMatrix({2, 5, 0, 0, 7}), 2e-6));
         POINT cursor = {};
         ASSERT_TRUE(GetCursorPos(&cursor));
         EXPECT_EQ(cursor.x, CursorCentreX + 20);

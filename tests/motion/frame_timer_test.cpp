@@ -109,31 +109,29 @@ TEST_F(FrameTimerTest, NoTickGivesExactlyZero)
     EXPECT_EQ(FrameTimerElapsed(&timer), 0.0);
 }
 
+// A reading is the ticks since the start times the tick length as a float, not the ticks over
+// the frequency: the float's rounding shows in the result.
 TEST_F(FrameTimerTest, CounterTicksTimesTheFloatTickLength)
 {
-    OnCounter(1024, 1000000);
-    FrameTimerInit(&timer);
-    FakeTimerClock.Counter = 1000000 + 512;
-    EXPECT_EQ(FrameTimerElapsed(&timer), 0.5);
-
-    OnCounter(10000000, 0); // 10 MHz, the usual counter on current Windows
-    FrameTimerInit(&timer);
-    FakeTimerClock.Counter = 166667;
-    EXPECT_EQ(FrameTimerElapsed(&timer), 0.01666670019476868); // 166667 * float(1e-7)
-}
-
-TEST_F(FrameTimerTest, ElapsedUsesTheStoredTickLengthNotTheFrequency)
-{
-    // 1/3 as a float is not a third, so 3 ticks are not exactly a second; a read that
-    // divided by TicksPerSecond would give 1.
-    OnCounter(3, 10);
-    FrameTimerInit(&timer);
-    FakeTimerClock.Counter = 13;
-    EXPECT_EQ(FrameTimerElapsed(&timer), 1.0000000298023224);
-
-    timer.TicksPerSecond = 1000000;
-    EXPECT_EQ(FrameTimerElapsed(&timer), 1.0000000298023224);
-    EXPECT_EQ(FakeTimerClock.FrequencyReads, 1);
+    struct Case
+    {
+        int64_t frequency;
+        int64_t start, reading;
+        double seconds;
+    };
+    static const Case cases[] = {
+        {1024, 1000000, 1000000 + 512, 0.5}, // a tick length a float holds exactly
+        // 10 MHz, the usual counter on current Windows: 166667 * float(1e-7).
+        {10000000, 0, 166667, 0.01666670019476868},
+        {3, 10, 13, 1.0000000298023224}, // a third as a float: 3 ticks are not a second
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.frequency << " Hz");
+        OnCounter(c.frequency, c.start);
+        FrameTimerInit(&timer);
+        FakeTimerClock.Counter = c.reading;
+        EXPECT_EQ(FrameTimerElapsed(&timer), c.seconds);
+    }
 }
 
 TEST_F(FrameTimerTest, CounterBelowItsStartGivesNegativeTime)

@@ -69,6 +69,8 @@ Decoded Decode(const BmpBytes& file)
     return result;
 }
 
+const char PaletteIndexReason[] = "palette index past the end of the palette";
+
 // A 3 x 2 24-bit picture, bottom row first, with 3 filler bytes in each row.
 const std::vector<BmpBytes> Rows24 = {
     {1, 2, 3, 4, 5, 6, 7, 8, 9},
@@ -344,7 +346,7 @@ TEST(DecodeDibImage, RefusesInconsistentFilesWithConversionError)
          "pixel offset inside the colour table"},
         {"more used colours than the depth has", f8, InfoUsedColoursAt, 257, 4,
          "more used colours than the bit depth can index"},
-        {"index past the used colours", f8, InfoUsedColoursAt, 2, 4, DibPaletteIndexReason},
+        {"index past the used colours", f8, InfoUsedColoursAt, 2, 4, PaletteIndexReason},
     };
     for (const Mutation& mutation : mutations) {
         SCOPED_TRACE(mutation.name);
@@ -360,64 +362,53 @@ TEST(DecodeDibImage, RefusesInconsistentFilesWithConversionError)
     }
 }
 
-// An index past the table is caught wherever it stands in the row, the last pixel included,
-// and at every palette depth.
-TEST(DecodeDibImage, RefusesPaletteIndexPastTheTable)
+// A one-row palette picture whose table holds colours entries, as many as it says it uses.
+BmpPicture PalettePicture(uint32_t bitCount, int32_t width, uint32_t colours, BmpBytes row)
 {
-    for (std::size_t position = 0; position < 5; ++position) {
-        SCOPED_TRACE(position);
-        BmpPicture fixture = Fixture8();
-        fixture.rows[0][position] = 3;
-        Decoded decoded = Decode(BuildBmp(fixture));
-        EXPECT_EQ(decoded.status, DibStatus::ConversionError);
-        EXPECT_EQ(decoded.reason, DibPaletteIndexReason);
-        EXPECT_EQ(decoded.paletteColours, 3u);
-    }
-
-    BmpPicture f4;
-    f4.width = 2;
-    f4.bitCount = 4;
-    f4.usedColours = 2;
-    f4.palette = {{1, 1, 1}, {2, 2, 2}};
-    f4.rows = {{0x10}};
-    ASSERT_EQ(Decode(BuildBmp(f4)).status, DibStatus::Ok);
-    f4.rows = {{0x12}};
-    Decoded decoded = Decode(BuildBmp(f4));
-    EXPECT_EQ(decoded.status, DibStatus::ConversionError);
-    EXPECT_EQ(decoded.reason, DibPaletteIndexReason);
-    EXPECT_EQ(decoded.paletteColours, 2u);
-
-    BmpPicture f1;
-    f1.width = 3;
-    f1.bitCount = 1;
-    f1.usedColours = 1;
-    f1.palette = {{9, 9, 9}};
-    f1.rows = {{0x00}};
-    ASSERT_EQ(Decode(BuildBmp(f1)).status, DibStatus::Ok);
-    f1.rows = {{0x20}};
-    decoded = Decode(BuildBmp(f1));
-    EXPECT_EQ(decoded.status, DibStatus::ConversionError);
-    EXPECT_EQ(decoded.reason, DibPaletteIndexReason);
-    EXPECT_EQ(decoded.paletteColours, 1u);
+    BmpPicture picture;
+    picture.width = width;
+    picture.bitCount = bitCount;
+    picture.usedColours = colours;
+    for (uint32_t i = 0; i < colours; ++i)
+        picture.palette.push_back({(unsigned char)(i + 1), 2, 3});
+    picture.rows = {row};
+    return picture;
 }
 
-// The palette refusal tells the table's length, from one colour up to one short of a full
-// 8-bit table.
-TEST(DecodeDibImage, TellsTheTableLengthOfAPaletteRefusal)
+// An index past the table is caught wherever it stands in the row, the last pixel included,
+// and at every palette depth; the refusal tells the table's length, from one colour up to one
+// short of a full 8-bit table.
+TEST(DecodeDibImage, RefusesPaletteIndexPastTheTable)
 {
-    for (uint32_t colours : {1u, 8u, 11u, 108u, 255u}) {
-        SCOPED_TRACE(colours);
-        BmpPicture picture;
-        picture.bitCount = 8;
-        picture.usedColours = colours;
-        picture.palette.assign(colours, BmpColour{1, 2, 3});
-        picture.rows = {{(unsigned char)(colours - 1)}};
-        ASSERT_EQ(Decode(BuildBmp(picture)).status, DibStatus::Ok);
-        picture.rows = {{(unsigned char)colours}};
-        Decoded decoded = Decode(BuildBmp(picture));
+    struct Case
+    {
+        std::string name;
+        BmpPicture picture; // decodes as it is
+        BmpBytes badRow;    // the same row with an index one past the table
+    };
+    std::vector<Case> cases;
+    for (std::size_t position = 0; position < 5; ++position) {
+        Case c = {"8 bits, at pixel " + std::to_string(position) + " of 5", Fixture8(), {}};
+        c.badRow = c.picture.rows[0];
+        c.badRow[position] = 3;
+        cases.push_back(c);
+    }
+    cases.push_back({"4 bits, in the low nibble", PalettePicture(4, 2, 2, {0x10}), {0x12}});
+    cases.push_back({"1 bit, in the third pixel", PalettePicture(1, 3, 1, {0x00}), {0x20}});
+    for (uint32_t colours : {1u, 8u, 11u, 108u, 255u})
+        cases.push_back({"8 bits, a table of " + std::to_string(colours),
+                         PalettePicture(8, 1, colours, {(unsigned char)(colours - 1)}),
+                         {(unsigned char)colours}});
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(Decode(BuildBmp(c.picture)).status, DibStatus::Ok);
+        BmpPicture bad = c.picture;
+        bad.rows = {c.badRow};
+        Decoded decoded = Decode(BuildBmp(bad));
         EXPECT_EQ(decoded.status, DibStatus::ConversionError);
-        EXPECT_EQ(decoded.reason, DibPaletteIndexReason);
-        EXPECT_EQ(decoded.paletteColours, colours);
+        EXPECT_EQ(decoded.reason, PaletteIndexReason);
+        EXPECT_EQ(decoded.paletteColours, c.picture.usedColours);
     }
 }
 

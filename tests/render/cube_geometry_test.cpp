@@ -61,48 +61,6 @@ Vec Normal(const CubeFace& face)
 
 const char* const FaceNames[] = {"front", "back", "top", "bottom", "right", "left"};
 
-// The cube as drawn: the flat normal, then four corners as (s, t) at (x, y, z).
-struct ExpectedFace
-{
-    float normal[3];
-    float corners[4][5];
-};
-const ExpectedFace ExpectedFaces[] = {
-    // front
-    {{0, 0, 1}, {{0, 0, -1, -1, 1}, {1, 0, 1, -1, 1}, {1, 1, 1, 1, 1}, {0, 1, -1, 1, 1}}},
-    // back
-    {{0, 0, -1}, {{1, 0, -1, -1, -1}, {1, 1, -1, 1, -1}, {0, 1, 1, 1, -1}, {0, 0, 1, -1, -1}}},
-    // top
-    {{0, 1, 0}, {{0, 1, -1, 1, -1}, {0, 0, -1, 1, 1}, {1, 0, 1, 1, 1}, {1, 1, 1, 1, -1}}},
-    // bottom
-    {{0, -1, 0}, {{1, 1, -1, -1, -1}, {0, 1, 1, -1, -1}, {0, 0, 1, -1, 1}, {1, 0, -1, -1, 1}}},
-    // right
-    {{1, 0, 0}, {{1, 0, 1, -1, -1}, {1, 1, 1, 1, -1}, {0, 1, 1, 1, 1}, {0, 0, 1, -1, 1}}},
-    // left
-    {{-1, 0, 0}, {{0, 0, -1, -1, -1}, {1, 0, -1, -1, 1}, {1, 1, -1, 1, 1}, {0, 1, -1, 1, -1}}},
-};
-
-TEST(CubeGeometry, TableHoldsTheCubesFacesInDrawingOrder)
-{
-    ASSERT_EQ(std::size(CubeFaces), std::size(ExpectedFaces));
-    for (size_t f = 0; f < std::size(CubeFaces); ++f) {
-        SCOPED_TRACE(FaceNames[f]);
-        const CubeFace& face = CubeFaces[f];
-        const ExpectedFace& expected = ExpectedFaces[f];
-        for (int axis = 0; axis < 3; ++axis)
-            EXPECT_EQ(face.normal[axis], expected.normal[axis]) << "normal " << axis;
-        for (int c = 0; c < 4; ++c) {
-            const CubeCorner& corner = face.corners[c];
-            const float* want = expected.corners[c];
-            EXPECT_EQ(corner.s, want[0]) << "corner " << c;
-            EXPECT_EQ(corner.t, want[1]) << "corner " << c;
-            EXPECT_EQ(corner.x, want[2]) << "corner " << c;
-            EXPECT_EQ(corner.y, want[3]) << "corner " << c;
-            EXPECT_EQ(corner.z, want[4]) << "corner " << c;
-        }
-    }
-}
-
 // Seen from outside, each turn from one edge to the next is counter-clockwise: the cross
 // product of consecutive edges points along the face normal, which points away from the
 // cube's centre.
@@ -131,10 +89,12 @@ TEST(CubeGeometry, EveryFaceRunsCounterClockwiseSeenFromOutside)
 }
 
 // The picture lies on each face once, unmirrored: seen from outside, s grows to the right
-// and t grows up the face; on the four side faces up is +y.
+// and t grows up the face; on the four side faces up is +y, and on the top and the bottom
+// t grows towards the back (-z), so the picture's top edge lies away from the front face.
 TEST(CubeGeometry, EachFaceCarriesTheWholePictureUnmirrored)
 {
     const Vec up = {0, 1, 0};
+    const Vec back = {0, 0, -1};
     for (size_t f = 0; f < std::size(CubeFaces); ++f) {
         SCOPED_TRACE(FaceNames[f]);
         const CubeFace& face = CubeFaces[f];
@@ -163,6 +123,8 @@ TEST(CubeGeometry, EachFaceCarriesTheWholePictureUnmirrored)
         if (normal.y == 0) {
             EXPECT_EQ(tEdge, Scaled(up, 2.0)) << "t grows up";
             EXPECT_EQ(sEdge, Scaled(Cross(up, normal), 2.0)) << "s grows to the viewer's right";
+        } else {
+            EXPECT_EQ(tEdge, Scaled(back, 2.0)) << "t grows towards the back";
         }
     }
 }

@@ -44,68 +44,15 @@ constexpr Colour White = {1.0, 1.0, 1.0};
 constexpr Colour CreditColour = {0.9f, 0.9f, 1.0f}; // 0.9 as the nearest float
 constexpr Colour Backdrop = {0.25, 0.5, 0.75};
 
-// The font picture read straight from data/font.bmp (a plain 24-bit bottom-up BMP), apart
-// from the program's loader, so the expected glyphs do not come from the code under test.
-struct FontPicture
+// Channel c of font cell k's texel at column i from its left, row j from its bottom, from 0
+// to 1. The picture is the tests' own reading of data/font.bmp (tests/support/gl_fixture.h),
+// apart from the program's loader, so the expected glyphs do not come from the code under test.
+double CellTexel(const Picture& font, int cell, int i, int j, int c)
 {
-    std::vector<unsigned char> rgb; // rows from the top, 3 bytes per pixel
-
-    bool Read(const char* path)
-    {
-        FILE* file = std::fopen(path, "rb");
-        if (!file)
-            return false;
-        std::vector<unsigned char> bytes;
-        unsigned char block[4096];
-        size_t count;
-        while ((count = std::fread(block, 1, sizeof block, file)) > 0)
-            bytes.insert(bytes.end(), block, block + count);
-        std::fclose(file);
-        auto u32 = [&](size_t at) {
-            return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 |
-                   (unsigned)bytes[at + 3] << 24;
-        };
-        if (bytes.size() < 54 || bytes[0] != 'B' || bytes[1] != 'M' || u32(18) != PictureSide ||
-            u32(22) != PictureSide || (bytes[28] | bytes[29] << 8) != 24 || u32(30) != 0)
-            return false;
-        size_t offset = u32(10);
-        size_t rowBytes = PictureSide * 3; // already a multiple of 4
-        if (offset + rowBytes * PictureSide > bytes.size())
-            return false;
-        rgb.resize(rowBytes * PictureSide);
-        for (int top = 0; top < PictureSide; ++top) {
-            const unsigned char* row = &bytes[offset + rowBytes * (PictureSide - 1 - top)];
-            for (int x = 0; x < PictureSide; ++x)
-                for (int c = 0; c < 3; ++c)
-                    rgb[(top * PictureSide + x) * 3 + c] = row[x * 3 + 2 - c]; // BGR on file
-        }
-        return true;
-    }
-
-    // Channel c of cell k's texel at column i from its left, row j from its bottom.
-    double Texel(int cell, int i, int j, int c) const
-    {
-        int x = cell % 16 * CellPixels + i;
-        int top = cell / 16 * CellPixels + (CellPixels - 1 - j);
-        return rgb[(top * PictureSide + x) * 3 + c] / 255.0;
-    }
-};
-
-// Window pixels, rows from the bottom, as glReadPixels gives them.
-struct Screen
-{
-    std::vector<unsigned char> rgb = std::vector<unsigned char>(WindowWidth * WindowHeight * 3);
-    int At(int x, int y, int c) const { return rgb[(y * WindowWidth + x) * 3 + c]; }
-};
-
-Screen ReadBackBuffer()
-{
-    Screen screen;
-    glFinish();
-    glReadBuffer(GL_BACK);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, WindowWidth, WindowHeight, GL_RGB, GL_UNSIGNED_BYTE, screen.rgb.data());
-    return screen;
+    int column = cell % 16 * CellPixels + i;
+    int rowFromTop = cell / 16 * CellPixels + (CellPixels - 1 - j);
+    Rgb texel = font.Texel(column, PictureSide - 1 - rowFromTop);
+    return (c == 0 ? texel.r : c == 1 ? texel.g : texel.b) / 255.0;
 }
 
 // The picture that the overlay's rules give, blended in doubles: each glyph pixel becomes
@@ -122,14 +69,14 @@ struct ExpectedPicture
             rgb[p + 2] = fill.b;
         }
     }
-    explicit ExpectedPicture(const Screen& screen)
+    explicit ExpectedPicture(const PixelImage& screen)
     {
         for (size_t p = 0; p < rgb.size(); ++p)
             rgb[p] = screen.rgb[p] / 255.0;
     }
     double& At(int x, int y, int c) { return rgb[(y * WindowWidth + x) * 3 + c]; }
 
-    void Glyph(const FontPicture& font, int cell, int penX, int penY, Colour colour)
+    void Glyph(const Picture& font, int cell, int penX, int penY, Colour colour)
     {
         const double tint[3] = {colour.r, colour.g, colour.b};
         for (int j = 0; j < CellPixels; ++j)
@@ -138,7 +85,7 @@ struct ExpectedPicture
                 if (x < 0 || x >= WindowWidth || y < 0 || y >= WindowHeight)
                     continue;
                 for (int c = 0; c < 3; ++c) {
-                    double source = tint[c] * font.Texel(cell, i, j, c);
+                    double source = tint[c] * CellTexel(font, cell, i, j, c);
                     double& target = At(x, y, c);
                     target = source + target * (1.0 - source);
                 }
@@ -148,8 +95,7 @@ struct ExpectedPicture
     // A string by the character grid and the list numbering: byte b, read as signed, names
     // list b - 32 + 128 * set; a name outside the 256 font lists draws nothing and leaves
     // the pen where it is.
-    void Text(const FontPicture& font, int column, int row, const char* text, int set,
-              Colour colour)
+    void Text(const Picture& font, int column, int row, const char* text, int set, Colour colour)
     {
         if (set > 1)
             set = 1;
@@ -171,7 +117,7 @@ struct Mismatch
     std::string first; // where and what, for the failure message
 };
 
-Mismatch Compare(const Screen& screen, const ExpectedPicture& expected, int tolerance)
+Mismatch Compare(const PixelImage& screen, const ExpectedPicture& expected, int tolerance)
 {
     Mismatch result;
     for (int y = 0; y < WindowHeight; ++y)
@@ -179,14 +125,14 @@ Mismatch Compare(const Screen& screen, const ExpectedPicture& expected, int tole
             for (int c = 0; c < 3; ++c) {
                 int want =
                     static_cast<int>(expected.rgb[(y * WindowWidth + x) * 3 + c] * 255.0 + 0.5);
-                int diff = std::abs(screen.At(x, y, c) - want);
+                int diff = std::abs(screen.Level(x, y, c) - want);
                 result.worst = std::max(result.worst, diff);
                 if (diff <= tolerance)
                     continue;
                 if (result.count++ < 4) {
                     char line[96];
                     std::snprintf(line, sizeof line, " (%d,%d) channel %d is %d, expected %d;", x,
-                                  y, c, screen.At(x, y, c), want);
+                                  y, c, screen.Level(x, y, c), want);
                     result.first += line;
                 }
             }
@@ -206,13 +152,13 @@ struct Extent
     int left = WindowWidth, right = -1, bottom = WindowHeight, top = -1;
 };
 
-Extent ChangedExtent(const Screen& screen, const Screen& before)
+Extent ChangedExtent(const PixelImage& screen, const PixelImage& before)
 {
     Extent extent;
     for (int y = 0; y < WindowHeight; ++y)
         for (int x = 0; x < WindowWidth; ++x)
             for (int c = 0; c < 3; ++c)
-                if (screen.At(x, y, c) != before.At(x, y, c)) {
+                if (screen.Level(x, y, c) != before.Level(x, y, c)) {
                     extent.left = std::min(extent.left, x);
                     extent.right = std::max(extent.right, x);
                     extent.bottom = std::min(extent.bottom, y);
@@ -241,7 +187,7 @@ void ClearForOverlay(Colour colour)
 // that matches no glyph reads as NoGlyph.
 constexpr char NoGlyph = '\x01';
 
-std::string ReadGlyphRow(const Screen& screen, ExpectedPicture picture, const FontPicture& font,
+std::string ReadGlyphRow(const PixelImage& screen, ExpectedPicture picture, const Picture& font,
                          int column, int row, Colour colour)
 {
     std::string text;
@@ -255,11 +201,12 @@ std::string ReadGlyphRow(const Screen& screen, ExpectedPicture picture, const Fo
             for (int j = 0; j < CellPixels && worst < bestDiff; ++j)
                 for (int i = 0; i < PenStep; ++i)
                     for (int c = 0; c < 3; ++c) {
-                        double source = tint[c] * font.Texel(code - 32, i, j, c);
+                        double source = tint[c] * CellTexel(font, code - 32, i, j, c);
                         double under = picture.At(penX + i, penY + j, c);
                         int want =
                             static_cast<int>((source + under * (1.0 - source)) * 255.0 + 0.5);
-                        worst = std::max(worst, std::abs(screen.At(penX + i, penY + j, c) - want));
+                        worst =
+                            std::max(worst, std::abs(screen.Level(penX + i, penY + j, c) - want));
                     }
             if (worst < bestDiff) {
                 bestDiff = worst;
@@ -281,14 +228,16 @@ std::string ReadGlyphRow(const Screen& screen, ExpectedPicture picture, const Fo
 class font : public GlWindowTest
 {
 protected:
-    FontPicture picture;
+    Picture picture;
 
     void SetUp() override
     {
         GlWindowTest::SetUp();
         if (HasFatalFailure())
             return;
-        ASSERT_TRUE(picture.Read(TextureFileNames[FontTextureSlot]));
+        picture = ReadPictureFile(TextureFileNames[FontTextureSlot]);
+        ASSERT_EQ(picture.width, PictureSide);
+        ASSERT_EQ(picture.height, PictureSide);
         RECT client;
         GetClientRect(MainWindow, &client);
         ASSERT_EQ(client.right, WindowWidth);
@@ -319,13 +268,13 @@ TEST_F(font, FrameRateTextTopLeftInWhite)
     for (const RateCase& c : cases) {
         SCOPED_TRACE(c.text);
         ClearForOverlay(Backdrop);
-        Screen before = ReadBackBuffer();
+        PixelImage before = ReadWindowPixels(GL_BACK);
         FrameRate = c.rate;
         KeyStateTable[KeySlotHelp] = 0;
         DrawTextOverlay();
         EXPECT_STREQ(FrameRateText, c.text);
 
-        Screen screen = ReadBackBuffer();
+        PixelImage screen = ReadWindowPixels(GL_BACK);
         ExpectedPicture expected(Backdrop);
         expected.Text(picture, 0, 0, c.text, 0, White);
         EXPECT_PICTURE(screen, expected, BlendTolerance);
@@ -365,26 +314,27 @@ TEST_F(font, FrameRateTextDrawnOnTheScene)
         std::memset(SpinAngles, 0, sizeof SpinAngles);
         SetCursorPos(CursorCentreX, CursorCentreY);
         RenderFrame();
-        return ReadBackBuffer();
+        return ReadWindowPixels(GL_BACK);
     };
     for (const HeldKeysCase& c : cases) {
         SCOPED_TRACE(c.why);
         KeyStateTable[KeySlotLightingOff] = c.lightingOff;
         KeyStateTable[KeySlotTexturingOff] = c.texturingOff;
-        Screen withText = drawFrame();
+        PixelImage withText = drawFrame();
         std::string text = FrameRateText;
         float rate = FrameRate;
 
         uint32_t lists = FontListBase;
         FontListBase += 100000; // names that are no lists: glCallLists draws nothing
-        Screen sceneOnly = drawFrame();
+        PixelImage sceneOnly = drawFrame();
         FontListBase = lists;
 
         // The face covers the corner, not too bright for the glyphs to show on it.
         int lit = 0;
         for (int y = TopPenY; y < WindowHeight; ++y)
             for (int x = 0; x < 120; ++x) {
-                int sum = sceneOnly.At(x, y, 0) + sceneOnly.At(x, y, 1) + sceneOnly.At(x, y, 2);
+                int sum =
+                    sceneOnly.Level(x, y, 0) + sceneOnly.Level(x, y, 1) + sceneOnly.Level(x, y, 2);
                 lit += sum > 60 && sum < 3 * 240;
             }
         ASSERT_GT(lit, 120 * 16 * 9 / 10);
@@ -408,10 +358,10 @@ TEST_F(font, FrameRateTextDrawnOnTheScene)
 TEST_F(font, OverlayStretchesWithTheViewport)
 {
     ClearForOverlay(Backdrop);
-    Screen before = ReadBackBuffer();
+    PixelImage before = ReadWindowPixels(GL_BACK);
     ResizeViewport(WindowWidth / 2, WindowHeight / 2);
     PrintText(0, 0, "1111", 0);
-    Extent extent = ChangedExtent(ReadBackBuffer(), before);
+    Extent extent = ChangedExtent(ReadWindowPixels(GL_BACK), before);
     EXPECT_GE(extent.bottom, WindowHeight / 2 - CellPixels / 2);
     EXPECT_LT(extent.top, WindowHeight / 2);
     EXPECT_LT(extent.right, (PenStep * 3 + CellPixels) / 2);
@@ -447,7 +397,7 @@ TEST_F(font, HelpPageWhileHHeld)
     FrameRate = 60.0f;
     KeyStateTable[KeySlotHelp] = 1;
     DrawTextOverlay();
-    Screen screen = ReadBackBuffer();
+    PixelImage screen = ReadWindowPixels(GL_BACK);
 
     ExpectedPicture expected(Backdrop);
     expected.Text(picture, 0, 0, "60.", 0, White);
@@ -475,7 +425,7 @@ TEST_F(font, HelpPageWhileHHeld)
     DrawTextOverlay();
     ExpectedPicture rateOnly(Backdrop);
     rateOnly.Text(picture, 0, 0, "60.", 0, White);
-    EXPECT_PICTURE(ReadBackBuffer(), rateOnly, BlendTolerance);
+    EXPECT_PICTURE(ReadWindowPixels(GL_BACK), rateOnly, BlendTolerance);
 }
 
 struct PrintCase
@@ -514,19 +464,19 @@ TEST_F(font, PrintTextSetsAndBytes)
         PrintText(c.column, c.row, c.text, c.set);
         ExpectedPicture expected(Backdrop);
         expected.Text(picture, c.column, c.row, c.text, c.set, White);
-        EXPECT_PICTURE(ReadBackBuffer(), expected, BlendTolerance);
+        EXPECT_PICTURE(ReadWindowPixels(GL_BACK), expected, BlendTolerance);
     }
 
     // The two sets really draw different glyphs here, and 2 draws exactly like 1.
     ClearForOverlay(Backdrop);
     PrintText(2, 5, "Lg", 0);
-    Screen set0 = ReadBackBuffer();
+    PixelImage set0 = ReadWindowPixels(GL_BACK);
     ClearForOverlay(Backdrop);
     PrintText(2, 5, "Lg", 1);
-    Screen set1 = ReadBackBuffer();
+    PixelImage set1 = ReadWindowPixels(GL_BACK);
     ClearForOverlay(Backdrop);
     PrintText(2, 5, "Lg", 2);
-    Screen set2 = ReadBackBuffer();
+    PixelImage set2 = ReadWindowPixels(GL_BACK);
     EXPECT_NE(set0.rgb, set1.rgb);
     EXPECT_EQ(set1.rgb, set2.rgb);
 }
@@ -575,7 +525,7 @@ TEST_F(font, PrintTextLeavesTheStateItPromises)
         GLint projectionDepth, modelviewDepth;
         glGetIntegerv(GL_PROJECTION_STACK_DEPTH, &projectionDepth);
         glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &modelviewDepth);
-        Screen before = ReadBackBuffer();
+        PixelImage before = ReadWindowPixels(GL_BACK);
 
         PrintText(3, 2, c.text, 0);
 
@@ -606,7 +556,7 @@ TEST_F(font, PrintTextLeavesTheStateItPromises)
         glGetFloatv(GL_CURRENT_COLOR, colour);
         EXPECT_EQ(colour[0], 1.0f);
 
-        Screen screen = ReadBackBuffer();
+        PixelImage screen = ReadWindowPixels(GL_BACK);
         if (c.text[0] == '\0') {
             EXPECT_EQ(screen.rgb, before.rgb) << "an empty string draws nothing";
         } else if (!c.lighting) {
@@ -687,7 +637,7 @@ TEST_F(font, ListsDrawTheirCellAndAdvanceThePen)
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
     EXPECT_EQ(static_cast<GLuint>(bound), coordinates) << "a list bound a texture";
 
-    Screen screen = ReadBackBuffer();
+    PixelImage screen = ReadWindowPixels(GL_BACK);
     int wrongPixels = 0;
     std::string first;
     for (int k = 0; k < FontCellCount; ++k) {
@@ -704,7 +654,7 @@ TEST_F(font, ListsDrawTheirCellAndAdvanceThePen)
                     want[2] = 255;
                 }
                 for (int c = 0; c < 3; ++c)
-                    if (screen.At(penX + i, penY + j, c) != want[c] && wrongPixels++ == 0)
+                    if (screen.Level(penX + i, penY + j, c) != want[c] && wrongPixels++ == 0)
                         first = "list " + std::to_string(k) + " at (" + std::to_string(i) + "," +
                                 std::to_string(j) + ")";
             }
@@ -754,7 +704,7 @@ TEST_F(font, ReopeningRebuildsTheLists)
     DrawTextOverlay();
     ExpectedPicture expected(Backdrop);
     expected.Text(picture, 0, 0, "59.94", 0, White);
-    EXPECT_PICTURE(ReadBackBuffer(), expected, BlendTolerance);
+    EXPECT_PICTURE(ReadWindowPixels(GL_BACK), expected, BlendTolerance);
 }
 
 } // namespace

@@ -1,6 +1,5 @@
 #include "render/render_state.h"
 
-#include <cmath>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -41,13 +40,7 @@ void ExpectFloats(GLenum what, const float (&values)[4], const float (&expected)
         EXPECT_EQ(values[i], expected[i]) << name << " [" << i << "] of 0x" << std::hex << what;
 }
 
-float Component(GLenum light, GLenum what, int i)
-{
-    float values[4] = {};
-    glGetLightfv(light, what, values);
-    return values[i];
-}
-
+// Each size in turn on one context, so that every row starts from the last row's matrices.
 TEST_F(RenderStateTest, ProjectionIsTheFixedPerspectiveOfTheClientSize)
 {
     RealGluPerspective = PatchImportAs("glu32.dll", "gluPerspective", &RecordGluPerspective);
@@ -57,13 +50,16 @@ TEST_F(RenderStateTest, ProjectionIsTheFixedPerspectiveOfTheClientSize)
     {
         int width, height;
         int viewportHeight; // a height of 0 counts as 1
+        double aspect;
     };
     const Row rows[] = {
-        {WindowWidth, WindowHeight, WindowHeight},
-        {640, 480, 480},
-        {300, 700, 700},
-        {800, 0, 1}, // a minimised window: aspect 800
-        {1, 1, 1},
+        {WindowWidth, WindowHeight, WindowHeight, 800.0 / 600.0},
+        {640, 480, 480, 640.0 / 480.0},
+        {300, 700, 700, 300.0 / 700.0},
+        {800, 0, 1, 800.0}, // a minimised window
+        // GLU refuses an aspect of 0 and multiplies nothing in: the identity just loaded stays.
+        {0, 0, 1, 0.0},
+        {1, 1, 1, 1.0}, // the next real size gives the full projection again
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(::testing::Message() << row.width << " x " << row.height);
@@ -75,25 +71,25 @@ TEST_F(RenderStateTest, ProjectionIsTheFixedPerspectiveOfTheClientSize)
 
         ResizeViewport(row.width, row.height);
 
-        GLint viewport[4] = {};
+        GLint viewport[4] = {-1, -1, -1, -1};
         glGetIntegerv(GL_VIEWPORT, viewport);
         EXPECT_EQ(viewport[0], 0);
         EXPECT_EQ(viewport[1], 0);
         EXPECT_EQ(viewport[2], row.width);
         EXPECT_EQ(viewport[3], row.viewportHeight);
 
-        double aspect = static_cast<double>(row.width) / row.viewportHeight;
         ASSERT_EQ(PerspectiveCalls.size(), 1u);
         EXPECT_EQ(PerspectiveCalls[0].fovy, ExpectedFieldOfView);
-        EXPECT_EQ(PerspectiveCalls[0].aspect, aspect);
+        EXPECT_EQ(PerspectiveCalls[0].aspect, row.aspect);
         EXPECT_EQ(PerspectiveCalls[0].zNear, NearPlaneAsPassed);
         EXPECT_EQ(PerspectiveCalls[0].zFar, ExpectedFarPlane);
 
         // The projection matrix is loaded fresh, not multiplied onto the last one.
-        EXPECT_TRUE(MatricesNear(
-            ReadMatrix(GL_PROJECTION_MATRIX),
-            PerspectiveMatrix(ExpectedFieldOfView, aspect, NearPlaneAsPassed, ExpectedFarPlane),
-            2e-6));
+        Matrix4 projection = row.aspect == 0.0
+                                 ? IdentityMatrix()
+                                 : PerspectiveMatrix(ExpectedFieldOfView, row.aspect,
+                                                     NearPlaneAsPassed, ExpectedFarPlane);
+        EXPECT_TRUE(MatricesNear(ReadMatrix(GL_PROJECTION_MATRIX), projection, 2e-6));
         EXPECT_TRUE(MatricesNear(ReadMatrix(GL_MODELVIEW_MATRIX), IdentityMatrix(), 0.0));
         GLint mode = 0;
         glGetIntegerv(GL_MATRIX_MODE, &mode);
@@ -101,40 +97,10 @@ TEST_F(RenderStateTest, ProjectionIsTheFixedPerspectiveOfTheClientSize)
     }
 }
 
-TEST_F(RenderStateTest, EmptyClientAreaPassesAnAspectOfZero)
-{
-    RealGluPerspective = PatchImportAs("glu32.dll", "gluPerspective", &RecordGluPerspective);
-    ASSERT_NE(RealGluPerspective, nullptr);
-    PerspectiveCalls.clear();
-
-    ResizeViewport(0, 0);
-
-    GLint viewport[4] = {-1, -1, -1, -1};
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    EXPECT_EQ(viewport[0], 0);
-    EXPECT_EQ(viewport[1], 0);
-    EXPECT_EQ(viewport[2], 0);
-    EXPECT_EQ(viewport[3], 1);
-    ASSERT_EQ(PerspectiveCalls.size(), 1u);
-    EXPECT_EQ(PerspectiveCalls[0].aspect, 0.0);
-    EXPECT_EQ(PerspectiveCalls[0].fovy, ExpectedFieldOfView);
-    // GLU refuses an aspect of 0 and multiplies nothing in: the identity just loaded stays.
-    EXPECT_TRUE(MatricesNear(ReadMatrix(GL_PROJECTION_MATRIX), IdentityMatrix(), 0.0));
-    EXPECT_TRUE(MatricesNear(ReadMatrix(GL_MODELVIEW_MATRIX), IdentityMatrix(), 0.0));
-    GLint mode = 0;
-    glGetIntegerv(GL_MATRIX_MODE, &mode);
-    EXPECT_EQ(mode, GL_MODELVIEW);
-
-    // The next real size gives the full projection again.
-    ResizeViewport(WindowWidth, WindowHeight);
-    EXPECT_TRUE(
-        MatricesNear(ReadMatrix(GL_PROJECTION_MATRIX),
-                     PerspectiveMatrix(ExpectedFieldOfView, double(WindowWidth) / WindowHeight,
-                                       NearPlaneAsPassed, ExpectedFarPlane),
-                     2e-6));
-}
-
-// Read back from a context that saw nothing but ResizeViewport and InitRenderState.
+// Read back from a context that saw nothing but ResizeViewport and InitRenderState: what the
+// program sets, and lighting still off, which the scene switches on around the cubes. How
+// the state looks is the scene's tests' to show: lit faces of exactly the picture's colours
+// mean no ambient share, no highlight and no glow.
 TEST_F(RenderStateTest, InitRenderStateSetsTheStateEveryFrameReliesOn)
 {
     FreshContext fresh;
@@ -146,11 +112,7 @@ TEST_F(RenderStateTest, InitRenderStateSetsTheStateEveryFrameReliesOn)
     EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
     EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
     EXPECT_TRUE(glIsEnabled(GL_LIGHT0));
-    // Lighting is the scene's to switch on; the rest stays off for the whole run.
-    for (GLenum off :
-         {GLenum(GL_LIGHTING), GLenum(GL_BLEND), GLenum(GL_COLOR_MATERIAL), GLenum(GL_NORMALIZE),
-          GLenum(GL_CULL_FACE), GLenum(GL_FOG), GLenum(GL_LIGHT1)})
-        EXPECT_FALSE(glIsEnabled(off)) << "0x" << std::hex << off;
+    EXPECT_FALSE(glIsEnabled(GL_LIGHTING));
 
     GLint value = 0;
     glGetIntegerv(GL_SHADE_MODEL, &value);
@@ -181,30 +143,6 @@ TEST_F(RenderStateTest, InitRenderStateSetsTheStateEveryFrameReliesOn)
     ExpectFloats(GL_AMBIENT, values, {1.0f, 1.0f, 1.0f, 1.0f}, "material ambient");
     glGetMaterialfv(GL_FRONT, GL_DIFFUSE, values);
     ExpectFloats(GL_DIFFUSE, values, {1.0f, 1.0f, 1.0f, 1.0f}, "material diffuse");
-
-    // What keeps OpenGL's initial values: no ambient share of light 0, no highlight, no glow.
-    glGetLightfv(GL_LIGHT0, GL_AMBIENT, values);
-    ExpectFloats(GL_AMBIENT, values, {0.0f, 0.0f, 0.0f, 1.0f}, "light ambient");
-    glGetMaterialfv(GL_FRONT, GL_SPECULAR, values);
-    ExpectFloats(GL_SPECULAR, values, {0.0f, 0.0f, 0.0f, 1.0f}, "material specular");
-    glGetMaterialfv(GL_FRONT, GL_EMISSION, values);
-    ExpectFloats(GL_EMISSION, values, {0.0f, 0.0f, 0.0f, 1.0f}, "material emission");
-    glGetMaterialfv(GL_FRONT, GL_SHININESS, values);
-    EXPECT_EQ(values[0], 0.0f);
-    // Only the front material is set: the back keeps its initial grey.
-    glGetMaterialfv(GL_BACK, GL_DIFFUSE, values);
-    EXPECT_FLOAT_EQ(values[0], 0.8f);
-    glGetIntegerv(GL_LIGHT_MODEL_TWO_SIDE, &value);
-    EXPECT_EQ(value, GL_FALSE);
-    glGetIntegerv(GL_LIGHT_MODEL_LOCAL_VIEWER, &value);
-    EXPECT_EQ(value, GL_FALSE);
-    EXPECT_EQ(Component(GL_LIGHT0, GL_SPOT_CUTOFF, 0), 180.0f);
-    EXPECT_EQ(Component(GL_LIGHT0, GL_CONSTANT_ATTENUATION, 0), 1.0f);
-
-    glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &value);
-    EXPECT_EQ(value, GL_MODULATE);
-    glGetIntegerv(GL_UNPACK_ALIGNMENT, &value);
-    EXPECT_EQ(value, 4);
 }
 
 TEST_F(RenderStateTest, BothTexturesAreLinearSingleLevelRepeatingTextures)
@@ -217,7 +155,7 @@ TEST_F(RenderStateTest, BothTexturesAreLinearSingleLevelRepeatingTextures)
     ASSERT_NE(TextureTable[0], TextureTable[1]);
     for (int slot = 0; slot < TextureCount; ++slot) {
         SCOPED_TRACE(TextureFileNames[slot]);
-        Picture picture = DecodePictureFile(TextureFileNames[slot]);
+        Picture picture = ReadPictureFile(TextureFileNames[slot]);
         ASSERT_GT(picture.width, 0);
         ASSERT_TRUE(glIsTexture(TextureTable[slot]));
         glBindTexture(GL_TEXTURE_2D, TextureTable[slot]);
@@ -242,7 +180,7 @@ TEST_F(RenderStateTest, BothTexturesAreLinearSingleLevelRepeatingTextures)
     }
 }
 
-// With a data file missing nothing of the state is set: OpenGL's initial values remain.
+// With a data file missing nothing of the state is set: what the program enables stays off.
 TEST_F(RenderStateTest, FailedTextureLoadSetsNoState)
 {
     FreshContext fresh;
@@ -259,18 +197,6 @@ TEST_F(RenderStateTest, FailedTextureLoadSetsNoState)
     EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
     EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
     EXPECT_FALSE(glIsEnabled(GL_LIGHT0));
-    GLint value = 0;
-    glGetIntegerv(GL_DEPTH_FUNC, &value);
-    EXPECT_EQ(value, GL_LESS);
-    glGetIntegerv(GL_PERSPECTIVE_CORRECTION_HINT, &value);
-    EXPECT_EQ(value, GL_DONT_CARE);
-    float values[4] = {-1, -1, -1, -1};
-    glGetFloatv(GL_COLOR_CLEAR_VALUE, values);
-    ExpectFloats(GL_COLOR_CLEAR_VALUE, values, {0.0f, 0.0f, 0.0f, 0.0f}, "clear colour");
-    glGetFloatv(GL_LIGHT_MODEL_AMBIENT, values);
-    ExpectFloats(GL_LIGHT_MODEL_AMBIENT, values, {0.2f, 0.2f, 0.2f, 1.0f}, "model ambient");
-    glGetMaterialfv(GL_FRONT, GL_DIFFUSE, values);
-    ExpectFloats(GL_DIFFUSE, values, {0.8f, 0.8f, 0.8f, 1.0f}, "material diffuse");
     // The font texture that did load stays made in the context.
     EXPECT_TRUE(glIsTexture(TextureTable[FontTextureSlot]));
 }

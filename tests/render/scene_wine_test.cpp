@@ -53,16 +53,10 @@ Matrix4 Projection()
                              NearPlaneAsPassed, ExpectedFarPlane);
 }
 
-// The camera's view: pitch about x, then yaw about y, then the move to the eye.
-Matrix4 View(double pitch, double yaw, double x, double y, double z)
-{
-    return RotationMatrix(pitch, 1, 0, 0) * RotationMatrix(yaw, 0, 1, 0) *
-           TranslationMatrix(-x, -y, -z);
-}
-
+// The camera at its start: 7 units out on +z, looking along -z.
 Matrix4 StartView()
 {
-    return View(0, 0, 0, 0, 7);
+    return ViewMatrix({0, 0, 0, 0, 7});
 }
 
 // A cube at x = centreX turned by the spin angles, z first, then y, then x.
@@ -179,7 +173,7 @@ protected:
         GlWindowTest::SetUp();
         if (HasFatalFailure())
             return;
-        picture = DecodePictureFile(TextureFileNames[CubeTextureSlot]);
+        picture = ReadPictureFile(TextureFileNames[CubeTextureSlot]);
         ASSERT_EQ(picture.width, 256);
         ASSERT_EQ(picture.height, 256);
     }
@@ -351,9 +345,7 @@ TEST_F(SceneTest, LightFollowsTheCameraRoundTheCube)
         StartFrame();
         CameraState = row.camera;
         PixelImage pixels = DrawFrame();
-        const CameraRecord& c = row.camera;
-        Matrix4 mvp = Projection() * View(c.Pitch, c.Yaw, c.PositionX, c.PositionY, c.PositionZ) *
-                      CubeModel(-2, 0, 0, 0);
+        Matrix4 mvp = Projection() * ViewMatrix(row.camera) * CubeModel(-2, 0, 0, 0);
         EXPECT_TRUE(FaceShows(pixels, picture, mvp, *row.face, Textured(1.0)));
     }
 }

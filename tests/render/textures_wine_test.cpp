@@ -101,12 +101,14 @@ struct FileContent
     {
         Real,
         Missing,
-        Bytes
+        Bytes,
+        Unreadable // the repository's file, whose read fails
     } kind;
     std::vector<unsigned char> bytes;
 };
 const FileContent RealFile = {FileContent::Real, {}};
 const FileContent NoFile = {FileContent::Missing, {}};
+const FileContent UnreadableFile = {FileContent::Unreadable, {}};
 FileContent WithBytes(std::vector<unsigned char> bytes)
 {
     return {FileContent::Bytes, std::move(bytes)};
@@ -114,7 +116,7 @@ FileContent WithBytes(std::vector<unsigned char> bytes)
 
 void Place(TempCurrentDirectory& directory, const char* path, const FileContent& content)
 {
-    if (content.kind == FileContent::Real)
+    if (content.kind == FileContent::Real || content.kind == FileContent::Unreadable)
         directory.CopyFromRepository(path);
     else if (content.kind == FileContent::Bytes)
         directory.Write(path, content.bytes);
@@ -133,6 +135,9 @@ TEST_F(TexturesTest, EachUnreadableFileIsReportedAndOnlyGoodSlotsAreFilled)
     const Row rows[] = {
         {"empty font file", WithBytes({}), RealFile, "Failed to open DIB file data/font.bmp.\n"},
         {"font file missing", NoFile, RealFile, nullptr},
+        // Opened, but the read fails, as a disk error gives: the file could not be read.
+        {"font file unreadable", UnreadableFile, RealFile,
+         "Failed to open DIB file data/font.bmp.\n"},
         {"cube file missing", RealFile, NoFile, nullptr},
         {"empty cube file", RealFile, WithBytes({}), "Failed to open DIB file data/textura.bmp.\n"},
         {"version 4 header", RealFile, WithBytes(GreyBmp(108)), "Unknown DIB file format."},
@@ -152,8 +157,11 @@ TEST_F(TexturesTest, EachUnreadableFileIsReportedAndOnlyGoodSlotsAreFilled)
         Place(directory, CubePath, row.cube);
         TextureTable[FontTextureSlot] = FontSentinel;
         TextureTable[CubeTextureSlot] = CubeSentinel;
+        // The font is loaded first: its read is the next one.
+        Spy.failReadFile = row.font.kind == FileContent::Unreadable ? 1 : 0;
 
         EXPECT_EQ(LoadTextures(), 0);
+        EXPECT_EQ(Spy.failReadFile, 0) << "the read that was to fail was never made";
 
         bool fontFails = row.font.kind != FileContent::Real;
         const char* failingPath = fontFails ? FontPath : CubePath;
@@ -372,7 +380,7 @@ TEST_F(TexturesTest, TexturesHoldTheFilesPixelsBottomRowFirst)
     const char* files[TextureCount] = {FontPath, CubePath};
     for (int slot = 0; slot < TextureCount; ++slot) {
         SCOPED_TRACE(files[slot]);
-        Picture picture = DecodePictureFile(files[slot]);
+        Picture picture = ReadPictureFile(files[slot]);
         ASSERT_GT(picture.width, 0);
         int width = 0, height = 0;
         std::vector<unsigned char> pixels = TextureImage(TextureTable[slot], &width, &height);

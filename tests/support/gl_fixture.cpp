@@ -11,7 +11,6 @@
 #include "app/render_window.h"
 #include "app/win_main.h"
 #include "motion/screen_geometry.h"
-#include "render/bmp_decode.h"
 #include "tests/support/platform_spy.h"
 
 static const double Pi = 3.14159265358979323846;
@@ -75,6 +74,12 @@ Matrix4 PerspectiveMatrix(double fovyDegrees, double aspect, double zNear, doubl
     return result;
 }
 
+Matrix4 ViewMatrix(const CameraRecord& camera)
+{
+    return RotationMatrix(camera.Pitch, 1, 0, 0) * RotationMatrix(camera.Yaw, 0, 1, 0) *
+           TranslationMatrix(-camera.PositionX, -camera.PositionY, -camera.PositionZ);
+}
+
 Matrix4 ReadMatrix(GLenum which)
 {
     Matrix4 result = {};
@@ -130,6 +135,11 @@ Rgb PixelImage::At(int x, int y) const
     return {pixel[0], pixel[1], pixel[2]};
 }
 
+int PixelImage::Level(int x, int y, int channel) const
+{
+    return rgb[(static_cast<size_t>(y) * width + x) * 3 + channel];
+}
+
 PixelImage ReadWindowPixels(GLenum buffer)
 {
     PixelImage image;
@@ -168,19 +178,32 @@ Rgb Picture::Texel(int column, int row) const
     return {texel[0], texel[1], texel[2]};
 }
 
-Picture DecodePictureFile(const std::string& path)
+Picture ReadPictureFile(const std::string& path)
 {
     Picture picture;
     std::vector<unsigned char> bytes = ReadFileBytes(path);
-    ImageRecord* image = nullptr;
-    if (DecodeDibImage(bytes.data(), bytes.size(), &image) != DibStatus::Ok)
+    auto u16 = [&](size_t at) { return unsigned(bytes[at]) | unsigned(bytes[at + 1]) << 8; };
+    auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+    const size_t headersEnd = 14 + 40;
+    if (bytes.size() < headersEnd || bytes[0] != 'B' || bytes[1] != 'M' || u32(14) != 40 ||
+        u16(26) != 1 || u16(28) != 24 || u32(30) != 0)
         return picture;
-    picture.width = image->width;
-    picture.height = image->height;
-    picture.rgb.assign(image->pixels,
-                       image->pixels + static_cast<size_t>(image->width) * image->height * 3);
-    std::free(image->pixels);
-    std::free(image);
+    const unsigned width = u32(18), height = u32(22), offset = u32(10);
+    const unsigned largestSide = 16384; // also keeps a negative (top-down) height out
+    if (width == 0 || height == 0 || width > largestSide || height > largestSide ||
+        offset < headersEnd)
+        return picture;
+    const size_t rowBytes = (width * 3 + 3) / 4 * 4; // rows fill whole 4-byte words
+    if (offset + rowBytes * height > bytes.size())
+        return picture;
+    picture.width = static_cast<int>(width);
+    picture.height = static_cast<int>(height);
+    picture.rgb.resize(static_cast<size_t>(width) * height * 3);
+    for (size_t row = 0; row < height; ++row)
+        for (size_t x = 0; x < width; ++x)
+            for (size_t c = 0; c < 3; ++c) // blue first on file
+                picture.rgb[(row * width + x) * 3 + c] =
+                    bytes[offset + rowBytes * row + x * 3 + 2 - c];
     return picture;
 }
 

@@ -9,6 +9,7 @@
 #include <windows.h>
 #include <GL/gl.h>
 
+#include "motion/camera_math.h"
 #include "tests/support/shell_fixture.h"
 
 // Tests of the render modules on a real window and rendering context under Wine: the
@@ -35,6 +36,9 @@ Matrix4 TranslationMatrix(double x, double y, double z);
 Matrix4 RotationMatrix(double degrees, double x, double y, double z);
 // The projection that gluPerspective multiplies in for an aspect ratio other than 0.
 Matrix4 PerspectiveMatrix(double fovyDegrees, double aspect, double zNear, double zFar);
+// The view transform a camera must leave on the modelview: pitch about x, then yaw about y,
+// then the move to the eye, each multiplied in on the right.
+Matrix4 ViewMatrix(const CameraRecord& camera);
 
 // GL_MODELVIEW_MATRIX or GL_PROJECTION_MATRIX of the current context.
 Matrix4 ReadMatrix(GLenum which);
@@ -62,6 +66,7 @@ struct PixelImage
     int height = 0;
     std::vector<unsigned char> rgb;
     Rgb At(int x, int y) const;
+    int Level(int x, int y, int channel) const; // 0 red, 1 green, 2 blue
 };
 // GL_BACK after RenderFrame (before the swap), GL_FRONT after SwapBuffers.
 PixelImage ReadWindowPixels(GLenum buffer);
@@ -73,7 +78,9 @@ int ColourTolerance();
 // core since OpenGL 2.0, before it only with GL_ARB_texture_non_power_of_two.
 bool TakesAnyTextureSize();
 
-// A picture decoded from a BMP file the way the program's loader decodes it: rows bottom first.
+// A picture read from a data file by the tests' own reader, apart from the program's
+// decoder: rows bottom first, red first. It reads what the data files are, plain 24-bit
+// bottom-up BMPs with a 40-byte header; any other file reads as an empty picture.
 struct Picture
 {
     int width = 0;
@@ -81,7 +88,7 @@ struct Picture
     std::vector<unsigned char> rgb;
     Rgb Texel(int column, int row) const; // row 0 is the bottom row (texture t = 0)
 };
-Picture DecodePictureFile(const std::string& path);
+Picture ReadPictureFile(const std::string& path);
 
 std::vector<unsigned char> ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::vector<unsigned char>& bytes);

@@ -246,6 +246,12 @@ BOOL WINAPI SpyReadFile(HANDLE file, LPVOID buffer, DWORD length, LPDWORD got,
                         LPOVERLAPPED overlapped)
 {
     ++Spy.fileReads;
+    if (FailsNow(Spy.failReadFile)) {
+        if (got)
+            *got = 0;
+        SetLastError(ERROR_READ_FAULT);
+        return FALSE;
+    }
     if (Spy.beforeReadFile)
         Spy.beforeReadFile(file);
     return RealReadFile(file, buffer, length, got, overlapped);

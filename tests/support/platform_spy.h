@@ -58,6 +58,7 @@ struct PlatformSpyState
     int failDestroyWindow = 0;
     int failUnregisterClass = 0;
     int failGetCursorPos = 0;  // a failed read leaves the point as it was
+    int failReadFile = 0;      // a failed file read, as a disk error gives: nothing read
     int failGetClientRect = 0; // a failed read leaves UnsetClientRect in the rectangle
     int failGenLists = 0;      // glGenLists answers 0 and reserves no names
 
