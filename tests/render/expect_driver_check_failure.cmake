@@ -10,7 +10,8 @@ execute_process(
   OUTPUT_VARIABLE output
   ERROR_VARIABLE output)
 if(result STREQUAL "0")
-  message(FATAL_ERROR "the driver check passed, although the run asks for another driver:\n${output}")
+  message(FATAL_ERROR
+    "the driver check passed, although the run asks for another driver:\n${output}")
 endif()
 if(NOT result STREQUAL "1")
   message(FATAL_ERROR "the driver check ended with ${result}, not with a failed test:\n${output}")
