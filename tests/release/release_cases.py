@@ -412,6 +412,10 @@ def MakeFiles(source, target, reverse, modes, stamp):
     return {os.path.relpath(folder, target): os.listdir(folder) for folder in made}
 
 
+def AttributesText(attributes):
+    return "mode %o, MS-DOS bits %#x" % (attributes >> 16, attributes & 0xFFFF)
+
+
 def EntryFaults(zipPath, top):
     """What differs in the zip's entries from PackageEntries: their order, names, makers and
     permissions."""
@@ -429,8 +433,9 @@ def EntryFaults(zipPath, top):
             faults.append("%s is made on system %d, not on Unix" % (entry.filename,
                                                                      entry.create_system))
         if name in attributes and entry.external_attr != attributes[name]:
-            faults.append("%s has attributes %o, not %o" % (entry.filename, entry.external_attr,
-                                                            attributes[name]))
+            faults.append("%s has %s, not %s" % (entry.filename,
+                                                 AttributesText(entry.external_attr),
+                                                 AttributesText(attributes[name])))
     return faults
 
 
