@@ -110,8 +110,9 @@ set(VELMORA_LEG_ENVIRONMENT_llvmpipe
   VELMORA_EXPECT_GL_RENDERER=llvmpipe VELMORA_EXPECT_GL_VERSION=2.0+)
 set(VELMORA_LEG_ENVIRONMENT_softpipe GALLIUM_DRIVER=softpipe
   VELMORA_EXPECT_GL_RENDERER=softpipe VELMORA_EXPECT_GL_VERSION=2.0+)
-set(VELMORA_LEG_ENVIRONMENT_gl11
-  MESA_GL_VERSION_OVERRIDE=1.1 MESA_EXTENSION_OVERRIDE=-GL_ARB_texture_non_power_of_two
+set(VELMORA_DRIVER_SETTINGS_gl11
+  MESA_GL_VERSION_OVERRIDE=1.1 MESA_EXTENSION_OVERRIDE=-GL_ARB_texture_non_power_of_two)
+set(VELMORA_LEG_ENVIRONMENT_gl11 ${VELMORA_DRIVER_SETTINGS_gl11}
   VELMORA_EXPECT_GL_RENDERER=llvmpipe VELMORA_EXPECT_GL_VERSION=1.1)
 # The end-to-end cases of each leg: on softpipe every case that draws frames (the broken
 # data files fail before the first one); on gl11 the textured cubes and a picture it refuses.
@@ -174,13 +175,14 @@ velmora_driver_check_fails(fails_on_llvmpipe_expecting_1_1 RENDERER llvmpipe
   ENVIRONMENT VELMORA_EXPECT_GL_RENDERER=llvmpipe VELMORA_EXPECT_GL_VERSION=1.1)
 velmora_driver_check_fails(fails_on_1_1_expecting_2_0 RENDERER llvmpipe
   REASON "version 1[.]1 [^:]*, expected 2[.]0[+]"
-  ENVIRONMENT MESA_GL_VERSION_OVERRIDE=1.1 MESA_EXTENSION_OVERRIDE=-GL_ARB_texture_non_power_of_two
+  ENVIRONMENT ${VELMORA_DRIVER_SETTINGS_gl11}
     VELMORA_EXPECT_GL_RENDERER=llvmpipe VELMORA_EXPECT_GL_VERSION=2.0+)
 # OpenGL 1.1 that still offers textures of any size: the gl11 leg without its extension setting.
+set(settings ${VELMORA_DRIVER_SETTINGS_gl11})
+list(FILTER settings EXCLUDE REGEX "^MESA_EXTENSION_OVERRIDE=")
 velmora_driver_check_fails(fails_on_1_1_with_any_texture_size RENDERER llvmpipe
   REASON "Value of: TakesAnyTextureSize[(][)]..?  Actual: true"
-  ENVIRONMENT MESA_GL_VERSION_OVERRIDE=1.1
-    VELMORA_EXPECT_GL_RENDERER=llvmpipe VELMORA_EXPECT_GL_VERSION=1.1)
+  ENVIRONMENT ${settings} VELMORA_EXPECT_GL_RENDERER=llvmpipe VELMORA_EXPECT_GL_VERSION=1.1)
 # The render tests of each leg run as whole programs, one ctest test each.
 foreach(leg IN LISTS VELMORA_DRIVER_LEGS)
   foreach(program render_tests font_tests)

@@ -405,7 +405,7 @@ def MakeFiles(source, target, reverse, modes, stamp):
             made.append(os.path.dirname(path))
         shutil.copyfile(os.path.join(source, *name.split("/")), path)
         os.chmod(path, modes["program" if name.endswith(".exe") else "file"])
-        if stamp:
+        if stamp is not None:
             os.utime(path, (stamp, stamp))
     for folder in made:
         os.chmod(folder, modes["folder"])
