@@ -150,9 +150,7 @@ endforeach()
 # Wine, so a line end is "..?"). The Mesa settings of the caller are cleared first.
 function(velmora_driver_check_fails name)
   cmake_parse_arguments(CHECK "" "RENDERER;REASON" "ENVIRONMENT" ${ARGN})
-  # wine-exec ends a check that hangs, and says so; ctest's TIMEOUT is the guard behind it.
-  set(command ${WINE_EXEC} --timeout 45 $<TARGET_FILE:gl_driver_tests>
-    --gtest_filter=GlDriverTest.*)
+  set(command ${WINE_EXEC} $<TARGET_FILE:gl_driver_tests> --gtest_filter=GlDriverTest.*)
   add_test(NAME gl_driver.${name}
     COMMAND ${CMAKE_COMMAND} "-DCOMMAND=${command}"
             "-DRENDERER=${CHECK_RENDERER}" "-DREASON=${CHECK_REASON}"

@@ -4,8 +4,11 @@
 # regular expression) in its output. A pass, a crash (3 or 5), a time-out (124) or a signal
 # (128 + its number) fail here. The GL_RENDERER line must name RENDERER, the driver that really
 # ran, so that the failure is the check's own and not one of a driver that did not start.
+# The time limit ends a check that hangs (its processes killed) with a verdict that names it;
+# ctest's TIMEOUT is the guard behind it.
 execute_process(
   COMMAND ${COMMAND}
+  TIMEOUT 45
   RESULT_VARIABLE result
   OUTPUT_VARIABLE output
   ERROR_VARIABLE output)
