@@ -115,8 +115,9 @@ set(VELMORA_LEG_ENVIRONMENT_llvmpipe
   VELMORA_EXPECT_GL_RENDERER=llvmpipe VELMORA_EXPECT_GL_VERSION=2.0+)
 set(VELMORA_LEG_ENVIRONMENT_softpipe GALLIUM_DRIVER=softpipe
   VELMORA_EXPECT_GL_RENDERER=softpipe VELMORA_EXPECT_GL_VERSION=2.0+)
-set(VELMORA_LEG_ENVIRONMENT_gl11
-  MESA_GL_VERSION_OVERRIDE=1.1 MESA_EXTENSION_OVERRIDE=-GL_ARB_texture_non_power_of_two
+set(VELMORA_DRIVER_SETTINGS_gl11
+  MESA_GL_VERSION_OVERRIDE=1.1 MESA_EXTENSION_OVERRIDE=-GL_ARB_texture_non_power_of_two)
+set(VELMORA_LEG_ENVIRONMENT_gl11 ${VELMORA_DRIVER_SETTINGS_gl11}
   VELMORA_EXPECT_GL_RENDERER=llvmpipe VELMORA_EXPECT_GL_VERSION=1.1)
 # The end-to-end cases of each leg: on softpipe every case that draws frames (the broken
 # data files fail before the first one); on gl11 the textured cubes and a picture it refuses.
@@ -148,6 +149,43 @@ foreach(leg llvmpipe ${VELMORA_DRIVER_LEGS})
     RESOURCE_LOCK wine_display FIXTURES_SETUP ${leg}_driver TIMEOUT 60)
   velmora_leg_test(${leg} ${leg}.gl_driver)
 endforeach()
+# The driver check itself is checked: gl_driver_tests run on the driver that the settings
+# give while expecting another renderer or version must fail, on the program's real
+# renderer RENDERER and for the reason REASON that it names (its lines end in CR LF under
+# Wine, so a line end is "..?"). The Mesa settings of the caller are cleared first.
+function(velmora_driver_check_fails name)
+  cmake_parse_arguments(CHECK "" "RENDERER;REASON" "ENVIRONMENT" ${ARGN})
+  set(command ${WINE_EXEC} $<TARGET_FILE:gl_driver_tests> --gtest_filter=GlDriverTest.*)
+  add_test(NAME gl_driver.${name}
+    COMMAND ${CMAKE_COMMAND} "-DCOMMAND=${command}"
+            "-DRENDERER=${CHECK_RENDERER}" "-DREASON=${CHECK_REASON}"
+            -P ${CMAKE_CURRENT_LIST_DIR}/render/expect_driver_check_failure.cmake
+    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
+  set(modification GALLIUM_DRIVER=unset: MESA_GL_VERSION_OVERRIDE=unset:
+    MESA_EXTENSION_OVERRIDE=unset:)
+  foreach(setting IN LISTS CHECK_ENVIRONMENT)
+    string(REPLACE "=" "=set:" setting "${setting}")
+    list(APPEND modification "${setting}")
+  endforeach()
+  set_tests_properties(gl_driver.${name} PROPERTIES FIXTURES_REQUIRED wine_session
+    RESOURCE_LOCK wine_display TIMEOUT 60 ENVIRONMENT_MODIFICATION "${modification}")
+endfunction()
+velmora_driver_check_fails(fails_on_llvmpipe_expecting_softpipe RENDERER llvmpipe
+  REASON "the renderer is [^:]*llvmpipe[^:]*, not softpipe"
+  ENVIRONMENT VELMORA_EXPECT_GL_RENDERER=softpipe VELMORA_EXPECT_GL_VERSION=2.0+)
+velmora_driver_check_fails(fails_on_llvmpipe_expecting_1_1 RENDERER llvmpipe
+  REASON "version [2-9][.][0-9][^:]*, expected 1[.]1"
+  ENVIRONMENT VELMORA_EXPECT_GL_RENDERER=llvmpipe VELMORA_EXPECT_GL_VERSION=1.1)
+velmora_driver_check_fails(fails_on_1_1_expecting_2_0 RENDERER llvmpipe
+  REASON "version 1[.]1 [^:]*, expected 2[.]0[+]"
+  ENVIRONMENT ${VELMORA_DRIVER_SETTINGS_gl11}
+    VELMORA_EXPECT_GL_RENDERER=llvmpipe VELMORA_EXPECT_GL_VERSION=2.0+)
+# OpenGL 1.1 that still offers textures of any size: the gl11 leg without its extension setting.
+set(settings ${VELMORA_DRIVER_SETTINGS_gl11})
+list(FILTER settings EXCLUDE REGEX "^MESA_EXTENSION_OVERRIDE=")
+velmora_driver_check_fails(fails_on_1_1_with_any_texture_size RENDERER llvmpipe
+  REASON "Value of: TakesAnyTextureSize[(][)]..?  Actual: true"
+  ENVIRONMENT ${settings} VELMORA_EXPECT_GL_RENDERER=llvmpipe VELMORA_EXPECT_GL_VERSION=1.1)
 # The render tests of each leg run as whole programs, one ctest test each.
 foreach(leg IN LISTS VELMORA_DRIVER_LEGS)
   foreach(program render_tests font_tests)

@@ -10,6 +10,7 @@ The zip is NAME.zip, the one the build's "package" target made in BUILD. Each ca
 into an empty temporary folder of its own, outside the source tree.
 """
 
+import calendar
 import os
 import re
 import shutil
@@ -27,9 +28,24 @@ from e2e_cases import CheckTextured, CheckWindowed, Quit, RenderWindow, Start  #
 from manifest_check import ManifestFaults  # noqa: E402
 from pe_file import PeError, PeFile  # noqa: E402
 
+# The permissions of a zip entry made on Unix, as its external attributes hold them: the mode
+# in the upper half, and MS-DOS's folder bit in the lower half of a folder's.
+FolderAttributes = 0o040755 << 16 | 0x10  # drwxr-xr-x
+ProgramAttributes = 0o100755 << 16  # -rwxr-xr-x
+FileAttributes = 0o100644 << 16  # -rw-r--r--
+# The entries of the zip under its one folder, in the order they must come (by name, capitals
+# first; a folder's name ends in "/"), each with its permissions.
+PackageEntries = (
+    ("", FolderAttributes),
+    ("LICENSE.txt", FileAttributes),
+    ("README.txt", FileAttributes),
+    ("data/", FolderAttributes),
+    ("data/font.bmp", FileAttributes),
+    ("data/textura.bmp", FileAttributes),
+    ("velmora.exe", ProgramAttributes),
+)
 # What the folder in the zip holds, and nothing else.
-PackageFiles = {"velmora.exe", "data/font.bmp", "data/textura.bmp", "README.txt",
-                "LICENSE.txt"}
+PackageFiles = {name for name, _ in PackageEntries if name and not name.endswith("/")}
 # The readme must tell these, as the user will see them: how to start, what surprises, and
 # which of the two zips to take.
 ReadmeFacts = ("Would You Like To Run In Fullscreen Mode?", "data\\font.bmp",
@@ -358,6 +374,111 @@ def reproducible(release, work):
     check(same, "the zips differ in: %s" % ", ".join(DifferingEntries(ours, theirs) or
                                                      ["the zip's own records"]))
     log("%s and %s: %d bytes alike" % (build, second, os.path.getsize(ours)))
+
+
+# A tmpfs lists a folder's entries newest first, so files made there in opposite orders
+# are listed in opposite orders.
+NewestFirstFolder = "/dev/shm"
+ZipScript = os.path.join(RepoRoot, "cmake", "zip_release.py")
+# Zip entries made on Unix, whose external attributes hold a Unix mode.
+MadeOnUnix = 3
+# The two ways the same files are made before they are packed: in the order of their names or
+# against it, with modes and a time of each copy's own, none of them the zip's.
+MakingOrders = (
+    ("by name", False, {"file": 0o600, "program": 0o700, "folder": 0o700}, None),
+    ("against it", True, {"file": 0o666, "program": 0o777, "folder": 0o777},
+     946684800),  # 2000-01-01
+)
+
+
+def MakeFiles(source, target, reverse, modes, stamp):
+    """Copies the files of SOURCE into TARGET by name (against it if REVERSE), each folder
+    made just before its first file, with the MODES given and, if STAMP, that time; returns
+    each folder's listing."""
+    names = sorted(FilesUnder(source), reverse=reverse)
+    os.mkdir(target)
+    made = [target]
+    for name in names:
+        path = os.path.join(target, *name.split("/"))
+        if not os.path.isdir(os.path.dirname(path)):
+            os.makedirs(os.path.dirname(path))
+            made.append(os.path.dirname(path))
+        shutil.copyfile(os.path.join(source, *name.split("/")), path)
+        os.chmod(path, modes["program" if name.endswith(".exe") else "file"])
+        if stamp is not None:
+            os.utime(path, (stamp, stamp))
+    for folder in made:
+        os.chmod(folder, modes["folder"])
+    return {os.path.relpath(folder, target): os.listdir(folder) for folder in made}
+
+
+def AttributesText(attributes):
+    return "mode %o, MS-DOS bits %#x" % (attributes >> 16, attributes & 0xFFFF)
+
+
+def EntryFaults(zipPath, top):
+    """What differs in the zip's entries from PackageEntries: their order, names, makers and
+    permissions."""
+    faults = []
+    with zipfile.ZipFile(zipPath) as archive:
+        entries = archive.infolist()
+    names = [entry.filename for entry in entries]
+    wanted = [top + "/" + name for name, _ in PackageEntries]
+    if names != wanted:
+        faults.append("the entries come as %s, not %s" % (names, wanted))
+    attributes = dict(PackageEntries)
+    for entry in entries:
+        name = entry.filename[len(top) + 1:]
+        if entry.create_system != MadeOnUnix:
+            faults.append("%s is made on system %d, not on Unix" % (entry.filename,
+                                                                     entry.create_system))
+        if name in attributes and entry.external_attr != attributes[name]:
+            faults.append("%s has %s, not %s" % (entry.filename,
+                                                 AttributesText(entry.external_attr),
+                                                 AttributesText(attributes[name])))
+    return faults
+
+
+@Case
+def zip_order(release, work):
+    """The zip's entries come sorted by name and with fixed permissions whatever order the
+    files were made in and whatever modes and times they have: the files of the build's zip,
+    made on a tmpfs once in the order of their names and once against it, each copy with
+    modes of its own, pack to the build's zip byte for byte."""
+    ours = ZipPath(release.build, release.package)
+    folder = Unpack(ours, os.path.join(work, "unpacked"))
+    with zipfile.ZipFile(ours) as archive:
+        epoch = calendar.timegm(archive.infolist()[0].date_time)
+    check(os.path.isdir(NewestFirstFolder), "no %s to make the files in" % NewestFirstFolder)
+    made = tempfile.mkdtemp(prefix="velmora-zip-order-", dir=NewestFirstFolder)
+    try:
+        listings = []
+        for what, reverse, modes, stamp in MakingOrders:
+            staged = os.path.join(made, "%d" % len(listings))
+            listings.append(MakeFiles(folder, staged, reverse, modes, stamp))
+            packed = os.path.join(work, "%d.zip" % len(listings))
+            result = subprocess.run(
+                ["/usr/bin/python3", ZipScript, "--folder", staged, "--top", release.package,
+                 "--epoch", str(epoch), "--output", packed],
+                stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=60)
+            check(result.returncode == 0, "zipping the files made %s failed:\n%s%s"
+                  % (what, result.stdout, result.stderr))
+            faults = EntryFaults(packed, release.package)
+            check(not faults, "the zip of the files made %s: %s" % (what, "; ".join(faults)))
+            with open(ours, "rb") as one, open(packed, "rb") as other:
+                check(one.read() == other.read(), "the zip of the files made %s differs from "
+                      "the build's in: %s" % (what, ", ".join(DifferingEntries(ours, packed) or
+                                                           ["the zip's own records"])))
+        first, second = listings
+        check(all(first[name] != second[name] for name in first),
+              "%s listed the files alike in both orders, so the order could not show: %s, %s"
+              % (NewestFirstFolder, first, second))
+    finally:
+        shutil.rmtree(made, ignore_errors=True)
+    log("%s listed the copies' folder as %s and as %s; both zips hold the %d entries sorted, "
+        "with fixed permissions, byte for byte the build's (%d bytes)"
+        % (NewestFirstFolder, " ".join(first["."]), " ".join(second["."]), len(PackageEntries),
+           os.path.getsize(ours)))
 
 
 # The rows that use vector registers, and the instructions of which each one must have one:

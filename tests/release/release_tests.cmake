@@ -24,7 +24,7 @@ set_tests_properties(release.package PROPERTIES FIXTURES_SETUP velmora_package
 
 set(VELMORA_RELEASE_CASES ${CMAKE_CURRENT_LIST_DIR}/release_cases.py)
 foreach(case package_contents package_imports package_resources package_manifest unpacked_run
-    reproducible manifest_rules vector_rows)
+    reproducible zip_order manifest_rules vector_rows)
   add_test(NAME release.${case}
     COMMAND /usr/bin/python3 ${VELMORA_RELEASE_CASES} --build-dir ${CMAKE_BINARY_DIR}
             --version ${PROJECT_VERSION} --package ${VELMORA_PACKAGE_NAME}
