@@ -18,6 +18,7 @@
 #include "motion/screen_geometry.h"
 #include "tests/support/expect_box.h"
 #include "tests/support/expected_texts.h"
+#include "tests/support/gl_fixture.h"
 #include "tests/support/import_patch.h"
 #include "tests/support/platform_spy.h"
 #include "tests/support/shell_fixture.h"
@@ -321,8 +322,9 @@ TEST_F(RenderWindowTest, WindowedOpeningMakesAFramedWindowAtTheOrigin)
 
 // What the viewport becomes for each way a size reaches the program: the opening's own
 // (the client area it was given, or the asked-for size where it cannot read one or never asks,
-// in full screen), and every size message the platform sends the window later. What the
-// viewport and projection make of a size is tests/render/render_state_wine_test.cpp's.
+// in full screen), and every size message the platform sends the window later. The projection
+// follows the same size (its aspect shows it); what it makes of a size is
+// tests/render/render_state_wine_test.cpp's.
 TEST_F(RenderWindowTest, ViewportFollowsEverySizeTheWindowIsGiven)
 {
     constexpr int AskedWidth = 640;
@@ -392,6 +394,11 @@ TEST_F(RenderWindowTest, ViewportFollowsEverySizeTheWindowIsGiven)
         EXPECT_EQ(viewport[1], 0);
         EXPECT_EQ(viewport[2], std::min(width, largest[0]));
         EXPECT_EQ(viewport[3], std::min(height, largest[1]));
+        if (width > 0) {
+            Matrix4 projection = ReadMatrix(GL_PROJECTION_MATRIX);
+            double aspect = double(width) / height;
+            EXPECT_NEAR(projection.m[5] / projection.m[0], aspect, aspect * 1e-5);
+        }
     }
 }
 
