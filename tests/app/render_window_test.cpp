@@ -137,13 +137,8 @@ TEST_F(RenderWindowTest, RealFailureBoxOpensAfterTheWindowIsGone)
     EXPECT_EQ(OpenRenderWindow(WindowTitle, WindowWidth, WindowHeight, WindowBits, 0), 0);
 
     ASSERT_EQ(ShownBoxes.size(), 1u);
-    const ShownBoxRecord& box = ShownBoxes[0];
-    EXPECT_EQ(box.owner, nullptr);
-    EXPECT_EQ(box.caption, SetupCaption);
-    EXPECT_EQ(box.text, NoPixelFormat);
-    EXPECT_EQ(box.buttons, std::vector<int>{IDOK});
-    EXPECT_EQ(box.icon, LoadIconA(nullptr, IDI_WARNING));
-    EXPECT_FALSE(box.programWindowAlive);
+    ExpectShownBox(ShownBoxes[0], NoPixelFormat, SetupCaption, SetupBoxType);
+    EXPECT_FALSE(ShownBoxes[0].programWindowAlive);
 }
 
 TEST_F(RenderWindowTest, RefusedClassRegistrationTearsNothingDown)

@@ -151,13 +151,8 @@ TEST_F(WinMainTest, RealStartBoxAnsweredNoOpensAWindow)
     EXPECT_EQ(RunWinMain(), 0);
 
     ASSERT_EQ(ShownBoxes.size(), 1u);
-    const ShownBoxRecord& box = ShownBoxes[0];
-    EXPECT_EQ(box.owner, nullptr);
-    EXPECT_EQ(box.caption, StartCaption);
-    EXPECT_EQ(box.text, StartQuestion);
-    EXPECT_EQ(box.buttons, (std::vector<int>{IDYES, IDNO}));
-    EXPECT_EQ(box.icon, LoadIconA(nullptr, IDI_QUESTION));
-    EXPECT_FALSE(box.programWindowAlive);
+    ExpectShownBox(ShownBoxes[0], StartQuestion, StartCaption, StartBoxType);
+    EXPECT_FALSE(ShownBoxes[0].programWindowAlive);
     EXPECT_EQ(modeSeen, 0);
     EXPECT_EQ(Spy.Count("ChangeDisplaySettingsA"), 0);
 }
