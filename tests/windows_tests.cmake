@@ -22,6 +22,8 @@ add_library(velmora_test_support STATIC
   support/shell_fixture.cpp
   support/bmp_builder.cpp
   support/window_messages.cpp
+  support/expected_texts.cpp
+  support/expect_box.cpp
 )
 target_link_libraries(velmora_test_support PUBLIC velmora_app gtest)
 velmora_target_options(velmora_test_support)

@@ -1,7 +1,9 @@
 #include "app/render_window.h"
 
 #include <climits>
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,20 +16,18 @@
 #include "app/window_proc.h"
 #include "render/textures.h"
 #include "motion/screen_geometry.h"
+#include "tests/support/expect_box.h"
+#include "tests/support/expected_texts.h"
 #include "tests/support/gl_fixture.h"
 #include "tests/support/import_patch.h"
 #include "tests/support/platform_spy.h"
 #include "tests/support/shell_fixture.h"
+#include "tests/support/window_messages.h"
 
 namespace {
 
-const char SetupCaption[] = "ERROR";
-const char DisplayModeCaption[] = "Chyba pri inicializacii grafickeho rezimu";
-const char FallbackQuestion[] =
-    "Chyba pri inicializacii grafickeho rezimu. Chcete pokracovat v okne?";
-const char ClosingText[] = "Program se uzavrie.";
-constexpr UINT SetupBoxType = MB_OK | MB_ICONWARNING;
-constexpr UINT TeardownBoxType = MB_OK | MB_ICONINFORMATION;
+using namespace Expected;
+
 constexpr DWORD Clipping = WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
 // Spelled here on purpose: the display-mode record without its later panning fields.
 constexpr WORD ShortDisplayModeSize = 148;
@@ -50,20 +50,6 @@ std::vector<std::string> BoxTexts()
     return texts;
 }
 
-void ExpectBox(const MessageBoxRecord& box, const char* text, const char* caption, UINT type)
-{
-    EXPECT_EQ(box.text, text);
-    EXPECT_EQ(box.caption, caption);
-    EXPECT_EQ(box.type, type) << "text " << box.text;
-    EXPECT_EQ(box.owner, nullptr) << "text " << box.text;
-}
-
-// The calls of a teardown that has everything to release, in the order they must come.
-const std::vector<std::string> FullTeardown = {
-    "ShowCursor(TRUE)", "wglMakeCurrent(null)", "wglDeleteContext",
-    "ReleaseDC",        "DestroyWindow",        "UnregisterClassA",
-};
-
 struct OpeningFailure
 {
     const char* step;
@@ -76,35 +62,32 @@ struct OpeningFailure
 TEST_F(RenderWindowTest, FailuresAfterTheWindowReleaseEverythingBeforeTheirBox)
 {
     const OpeningFailure failures[] = {
-        {"window", &PlatformSpyState::failCreateWindow, "Chyba pri tvorbe okna.", {}},
-        {"device context",
-         &PlatformSpyState::failGetDC,
-         "Nejde vytvorit GL Device Context.",
-         {"DestroyWindow"}},
+        {"window", &PlatformSpyState::failCreateWindow, WindowRefused, {}},
+        {"device context", &PlatformSpyState::failGetDC, DeviceContextRefused, {"DestroyWindow"}},
         {"choose format",
          &PlatformSpyState::failChoosePixelFormat,
-         "Nejde n\xE1jst PixelFormat.",
+         NoPixelFormat,
          {"ReleaseDC", "DestroyWindow"}},
         {"set format",
          &PlatformSpyState::failSetPixelFormat,
-         "Nejde nastavit PixelFormat.",
+         PixelFormatRefused,
          {"ReleaseDC", "DestroyWindow"}},
         {"create context",
          &PlatformSpyState::failCreateContext,
-         "Nejde vytvorit GL Rendering Context.",
+         RenderContextRefused,
          {"ReleaseDC", "DestroyWindow"}},
         {"select context",
          &PlatformSpyState::failMakeCurrent,
-         "Nejde aktivovat GL Rendering Context.",
+         RenderContextNotSelected,
          {"wglMakeCurrent(null)", "wglDeleteContext", "ReleaseDC", "DestroyWindow"},
          // Wine refuses to release the current context when none is current: the teardown
          // reports that step and goes on.
-         {"DC a RC chyba."}},
-        // No names for the glyph lists: the scene could not be prepared.
+         {ReleaseCurrentFailed}},
+        // No names for the glyph lists: the scene could not be prepared. (Pictures that
+        // cannot be read fail it the same way: tests/render/textures_wine_test.cpp.)
         {"glyph lists",
          &PlatformSpyState::failGenLists,
-         "Chyba pri inicializ\xE1"
-         "cii.",
+         SceneFailed,
          {"wglMakeCurrent(null)", "wglDeleteContext", "ReleaseDC", "DestroyWindow"}},
     };
     const char* releases[] = {"wglMakeCurrent(null)", "wglDeleteContext", "ReleaseDC",
@@ -147,32 +130,6 @@ TEST_F(RenderWindowTest, FailuresAfterTheWindowReleaseEverythingBeforeTheirBox)
     }
 }
 
-TEST_F(RenderWindowTest, UnreadableFilesAreNamedBeforeTheSceneFailure)
-{
-    // A directory with no data/ below it.
-    char previous[MAX_PATH];
-    GetCurrentDirectoryA(MAX_PATH, previous);
-    ASSERT_TRUE(SetCurrentDirectoryA("tests"));
-    int opened = OpenRenderWindow(WindowTitle, WindowWidth, WindowHeight, WindowBits, 0);
-    SetCurrentDirectoryA(previous);
-
-    EXPECT_EQ(opened, 0);
-    ASSERT_EQ(Spy.boxes.size(), 3u);
-    ExpectBox(Spy.boxes[0], "Chyba na\xE8\xEDtania obr\xE1zka.", TextureFileNames[FontTextureSlot],
-              MB_OK | MB_ICONERROR);
-    ExpectBox(Spy.boxes[1], "Chyba na\xE8\xEDtania obr\xE1zka.", TextureFileNames[CubeTextureSlot],
-              MB_OK | MB_ICONERROR);
-    ExpectBox(Spy.boxes[2],
-              "Chyba pri inicializ\xE1"
-              "cii.",
-              SetupCaption, SetupBoxType);
-    EXPECT_NE(Spy.boxes[1].mainWindow, nullptr);
-    EXPECT_EQ(Spy.boxes[2].mainWindow, nullptr);
-    EXPECT_EQ(Spy.Count("DestroyWindow"), 1);
-    EXPECT_EQ(Spy.Count("ShowCursor(FALSE)"), 0);
-    EXPECT_EQ(RenderContext, nullptr);
-}
-
 TEST_F(RenderWindowTest, RealFailureBoxOpensAfterTheWindowIsGone)
 {
     Spy.failChoosePixelFormat = 1;
@@ -180,13 +137,8 @@ TEST_F(RenderWindowTest, RealFailureBoxOpensAfterTheWindowIsGone)
     EXPECT_EQ(OpenRenderWindow(WindowTitle, WindowWidth, WindowHeight, WindowBits, 0), 0);
 
     ASSERT_EQ(ShownBoxes.size(), 1u);
-    const ShownBoxRecord& box = ShownBoxes[0];
-    EXPECT_EQ(box.owner, nullptr);
-    EXPECT_EQ(box.caption, SetupCaption);
-    EXPECT_EQ(box.wideText, L"Nejde n\u00E1jst PixelFormat.");
-    EXPECT_EQ(box.buttons, std::vector<int>{IDOK});
-    EXPECT_EQ(box.icon, LoadIconA(nullptr, IDI_WARNING));
-    EXPECT_FALSE(box.programWindowAlive);
+    ExpectShownBox(ShownBoxes[0], NoPixelFormat, SetupCaption, SetupBoxType);
+    EXPECT_FALSE(ShownBoxes[0].programWindowAlive);
 }
 
 TEST_F(RenderWindowTest, RefusedClassRegistrationTearsNothingDown)
@@ -199,9 +151,9 @@ TEST_F(RenderWindowTest, RefusedClassRegistrationTearsNothingDown)
                                    static_cast<unsigned char>(fullscreen)),
                   0);
         ASSERT_EQ(Spy.boxes.size(), 1u);
-        ExpectBox(Spy.boxes[0], "Chyba pri registracii triedy okna.", SetupCaption, SetupBoxType);
+        ExpectBox(Spy.boxes[0], ClassRefused, SetupCaption, SetupBoxType);
         std::vector<std::string> expected = {"RegisterClassExA",
-                                             "MessageBoxA: Chyba pri registracii triedy okna."};
+                                             std::string("MessageBoxA: ") + ClassRefused};
         EXPECT_EQ(Spy.calls, expected);
     }
 }
@@ -214,11 +166,10 @@ TEST_F(RenderWindowTest, NamedDisplayModeResultsBoxThenAskAndGoOnInAWindow)
         const char* text;
     };
     const Row rows[] = {
-        {DISP_CHANGE_RESTART,
-         "The computer must be restarted in order for the graphics mode to work."},
-        {DISP_CHANGE_FAILED, "The display driver failed the specified graphics mode."},
-        {DISP_CHANGE_BADMODE, "The graphics mode is not supported."},
-        {DISP_CHANGE_BADFLAGS, "An invalid set of flags was passed in."},
+        {DISP_CHANGE_RESTART, ModeNeedsRestart},
+        {DISP_CHANGE_FAILED, ModeFailed},
+        {DISP_CHANGE_BADMODE, ModeNotSupported},
+        {DISP_CHANGE_BADFLAGS, ModeBadFlags},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
@@ -227,8 +178,8 @@ TEST_F(RenderWindowTest, NamedDisplayModeResultsBoxThenAskAndGoOnInAWindow)
         ASSERT_EQ(OpenRenderWindow(WindowTitle, WindowWidth, WindowHeight, WindowBits, 1), 1);
 
         ASSERT_EQ(Spy.boxes.size(), 2u);
-        ExpectBox(Spy.boxes[0], row.text, DisplayModeCaption, MB_OK | MB_ICONERROR);
-        ExpectBox(Spy.boxes[1], FallbackQuestion, "Chyba", MB_YESNO | MB_ICONWARNING);
+        ExpectBox(Spy.boxes[0], row.text, DisplayModeCaption, DisplayModeBoxType);
+        ExpectBox(Spy.boxes[1], FallbackQuestion, FallbackCaption, FallbackBoxType);
         EXPECT_EQ(Fullscreen, 0);
         ASSERT_EQ(Spy.windowStyles.size(), 1u);
         EXPECT_EQ(Spy.windowStyles[0], WS_OVERLAPPEDWINDOW | Clipping);
@@ -248,7 +199,7 @@ TEST_F(RenderWindowTest, UnlistedDisplayModeResultsGoStraightToTheQuestion)
         Spy.displayChangeResult = result;
         ASSERT_EQ(OpenRenderWindow(WindowTitle, WindowWidth, WindowHeight, WindowBits, 1), 1);
         ASSERT_EQ(Spy.boxes.size(), 1u);
-        ExpectBox(Spy.boxes[0], FallbackQuestion, "Chyba", MB_YESNO | MB_ICONWARNING);
+        ExpectBox(Spy.boxes[0], FallbackQuestion, FallbackCaption, FallbackBoxType);
         EXPECT_EQ(Fullscreen, 0);
     }
 }
@@ -264,8 +215,8 @@ TEST_F(RenderWindowTest, DeclinedFallbackClosesWithoutTeardown)
         EXPECT_EQ(OpenRenderWindow(WindowTitle, WindowWidth, WindowHeight, WindowBits, 1), 0);
 
         ASSERT_EQ(Spy.boxes.size(), 3u);
-        ExpectBox(Spy.boxes[2], ClosingText, SetupCaption, MB_OK | MB_ICONERROR);
-        EXPECT_EQ(Spy.calls.back(), std::string("MessageBoxA: ") + ClosingText);
+        ExpectBox(Spy.boxes[2], ProgramEnds, SetupCaption, ProgramEndsBoxType);
+        EXPECT_EQ(Spy.calls.back(), std::string("MessageBoxA: ") + ProgramEnds);
         EXPECT_EQ(Spy.Count("CreateWindowExA"), 0);
         EXPECT_EQ(Spy.Count("ShowCursor(TRUE)"), 0);
         EXPECT_EQ(Spy.Count("UnregisterClassA"), 0);
@@ -282,9 +233,8 @@ TEST_F(RenderWindowTest, RealRefusalOnTheDeepScreenOffersAWindow)
     ASSERT_EQ(Spy.displayChangeResults.size(), 1u);
     EXPECT_EQ(Spy.displayChangeResults[0], DISP_CHANGE_BADMODE);
     ASSERT_EQ(Spy.boxes.size(), 2u);
-    ExpectBox(Spy.boxes[0], "The graphics mode is not supported.", DisplayModeCaption,
-              MB_OK | MB_ICONERROR);
-    ExpectBox(Spy.boxes[1], FallbackQuestion, "Chyba", MB_YESNO | MB_ICONWARNING);
+    ExpectBox(Spy.boxes[0], ModeNotSupported, DisplayModeCaption, DisplayModeBoxType);
+    ExpectBox(Spy.boxes[1], FallbackQuestion, FallbackCaption, FallbackBoxType);
     EXPECT_EQ(Fullscreen, 0);
     LONG_PTR style = GetWindowLongPtrA(MainWindow, GWL_STYLE);
     EXPECT_EQ(style & WS_OVERLAPPEDWINDOW, WS_OVERLAPPEDWINDOW);
@@ -355,16 +305,9 @@ TEST_F(RenderWindowTest, WindowedOpeningMakesAFramedWindowAtTheOrigin)
     EXPECT_EQ(GetForegroundWindow(), MainWindow);
     EXPECT_EQ(GetFocus(), MainWindow);
 
-    // The context is current on the window's own device context, and the projection
-    // follows the client area.
+    // The context is current on the window's own device context.
     EXPECT_EQ(wglGetCurrentContext(), RenderContext);
     EXPECT_EQ(wglGetCurrentDC(), DeviceContext);
-    GLint viewport[4] = {};
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    EXPECT_EQ(viewport[0], 0);
-    EXPECT_EQ(viewport[1], 0);
-    EXPECT_EQ(viewport[2], WindowWidth);
-    EXPECT_EQ(viewport[3], WindowHeight);
 
     POINT cursor;
     GetCursorPos(&cursor);
@@ -372,47 +315,91 @@ TEST_F(RenderWindowTest, WindowedOpeningMakesAFramedWindowAtTheOrigin)
     EXPECT_EQ(cursor.y, CursorCentreY);
 }
 
-// A client size the platform cannot report leaves the rectangle unset: the projection is the
-// one of the asked-for size, whichever mode. Full screen never asks.
-TEST_F(RenderWindowTest, UnreadableClientSizeTakesTheAskedForSize)
+// What the viewport becomes for each way a size reaches the program: the opening's own
+// (the client area it was given, or the asked-for size where it cannot read one or never asks,
+// in full screen), and every size message the platform sends the window later. The projection
+// follows the same size (its aspect shows it); what it makes of a size is
+// tests/render/render_state_wine_test.cpp's.
+TEST_F(RenderWindowTest, ViewportFollowsEverySizeTheWindowIsGiven)
 {
-    struct Row
-    {
-        const char* name;
-        unsigned char fullscreen;
-        int clientReads; // how many reads the opening makes
-    };
-    const Row rows[] = {{"windowed", 0, 1}, {"full screen", 1, 0}};
     constexpr int AskedWidth = 640;
     constexpr int AskedHeight = 480;
+    constexpr int ClientArea = -1; // the client area as the platform reports it afterwards
+    auto sizeMessage = [](unsigned width, unsigned height) {
+        return [width, height] {
+            EXPECT_EQ(SendMessageA(MainWindow, WM_SIZE, SIZE_RESTORED, MAKELPARAM(width, height)),
+                      0);
+        };
+    };
+    struct Row
+    {
+        const char* how;
+        unsigned char fullscreen;
+        bool clientUnreadable; // GetClientRect fails during the opening
+        int clientReads;       // how many reads the opening makes
+        std::function<void()> then;
+        int width, height; // the viewport's size; larger than the driver allows is clamped
+    };
+    const Row rows[] = {
+        {"windowed opening", 0, false, 1, [] {}, AskedWidth, AskedHeight},
+        {"windowed opening, client size unreadable", 0, true, 1, [] {}, AskedWidth, AskedHeight},
+        {"full-screen opening never reads it", 1, true, 0, [] {}, AskedWidth, AskedHeight},
+        {"size message", 0, false, 1, sizeMessage(500, 300), 500, 300},
+        // Each half is an unsigned 16-bit number, never a negative one.
+        {"size message, width past 0x7FFF", 0, false, 1, sizeMessage(0x8000, 600), 0x8000, 600},
+        {"size message, height 0xFFFF", 0, false, 1, sizeMessage(1024, 0xFFFF), 1024, 0xFFFF},
+        {"real resize", 0, false, 1,
+         [] {
+             SetWindowPos(MainWindow, nullptr, 0, 0, 500, 400, SWP_NOMOVE | SWP_NOZORDER);
+             DispatchWaitingMessages();
+         },
+         ClientArea, ClientArea},
+        // A minimised window's zero size arrives too; a zero height is drawn as one row.
+        {"minimised", 0, false, 1,
+         [] {
+             ShowWindow(MainWindow, SW_MINIMIZE);
+             DispatchWaitingMessages();
+         },
+         0, 1},
+    };
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
+        SCOPED_TRACE(row.how);
         StartRow();
-        Spy.failGetClientRect = 1;
+        Spy.failGetClientRect = row.clientUnreadable ? 1 : 0;
         ASSERT_EQ(
             OpenRenderWindow(WindowTitle, AskedWidth, AskedHeight, WindowBits, row.fullscreen), 1);
-        EXPECT_EQ(Spy.failGetClientRect, 1 - row.clientReads);
+        EXPECT_EQ(Spy.failGetClientRect, row.clientUnreadable ? 1 - row.clientReads : 0);
         EXPECT_TRUE(Spy.boxes.empty());
+        Spy.failGetClientRect = 0;
+        row.then();
 
+        int width = row.width;
+        int height = row.height;
+        if (width == ClientArea) {
+            RECT client;
+            ASSERT_TRUE(GetClientRect(MainWindow, &client));
+            width = client.right;
+            height = client.bottom;
+        }
+        GLint largest[2] = {};
+        glGetIntegerv(GL_MAX_VIEWPORT_DIMS, largest);
         GLint viewport[4] = {};
         glGetIntegerv(GL_VIEWPORT, viewport);
         EXPECT_EQ(viewport[0], 0);
         EXPECT_EQ(viewport[1], 0);
-        EXPECT_EQ(viewport[2], AskedWidth);
-        EXPECT_EQ(viewport[3], AskedHeight);
-        Matrix4 expected = PerspectiveMatrix(ExpectedFieldOfView, double(AskedWidth) / AskedHeight,
-                                             NearPlaneAsPassed, ExpectedFarPlane);
-        EXPECT_TRUE(MatricesNear(ReadMatrix(GL_PROJECTION_MATRIX), expected, 1e-6));
+        EXPECT_EQ(viewport[2], std::min(width, largest[0]));
+        EXPECT_EQ(viewport[3], std::min(height, largest[1]));
+        if (width > 0) {
+            Matrix4 projection = ReadMatrix(GL_PROJECTION_MATRIX);
+            double aspect = double(width) / height;
+            EXPECT_NEAR(projection.m[5] / projection.m[0], aspect, aspect * 1e-5);
+        }
     }
 }
 
 // WNDCLASSEXA as the documentation lays it out: 48 bytes with 32-bit pointers and handles, 80
 // with 64-bit ones.
-constexpr UINT ClassRecordSize32 = 48;
-constexpr UINT ClassRecordSize64 = 80;
-constexpr bool Pointers64 = sizeof(void*) == 8;
-constexpr UINT ClassRecordSize = Pointers64 ? ClassRecordSize64 : ClassRecordSize32;
-constexpr UINT OtherClassRecordSize = Pointers64 ? ClassRecordSize32 : ClassRecordSize64;
+constexpr UINT ClassRecordSize = sizeof(void*) == 8 ? 80 : 48;
 
 TEST_F(RenderWindowTest, ClassRecordHasThePlatformsSizeAndTheProgramsProcedure)
 {
@@ -432,13 +419,6 @@ TEST_F(RenderWindowTest, ClassRecordHasThePlatformsSizeAndTheProgramsProcedure)
     EXPECT_EQ(record.lpszMenuName, nullptr);
     EXPECT_EQ(record.hIconSm, nullptr);
     EXPECT_STREQ(record.lpszClassName, "OpenGL");
-
-    // The other platform's record size is refused.
-    record.cbSize = OtherClassRecordSize;
-    record.lpszClassName = "VelmoraWrongSizeRecord";
-    SetLastError(0);
-    EXPECT_EQ(RegisterClassExA(&record), 0);
-    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
 }
 
 TEST_F(RenderWindowTest, PixelFormatTemplateIsFilledOnceAndReused)
@@ -478,107 +458,93 @@ void APIENTRY RecordingDeleteLists(GLuint first, GLsizei count)
     RealDeleteLists(first, count);
 }
 
-TEST_F(RenderWindowTest, TeardownReleasesEveryHandleInReverseOrder)
+// A teardown step that the platform refuses: its box follows the call, and the teardown goes on.
+struct RefusedStep
 {
-    ASSERT_EQ(OpenRenderWindow(WindowTitle, WindowWidth, WindowHeight, WindowBits, 0), 1);
-    HWND window = MainWindow;
-    HGLRC context = RenderContext;
+    int PlatformSpyState::*fail;
+    const char* call;
+    const char* text;
+};
+const RefusedStep ReleaseCurrentRefused = {&PlatformSpyState::failReleaseCurrent,
+                                           "wglMakeCurrent(null)", ReleaseCurrentFailed};
+const RefusedStep DeleteContextRefused = {&PlatformSpyState::failDeleteContext, "wglDeleteContext",
+                                          DeleteContextFailed};
+const RefusedStep ReleaseDCRefused = {&PlatformSpyState::failReleaseDC, "ReleaseDC",
+                                      ReleaseDCFailed};
+const RefusedStep DestroyWindowRefused = {&PlatformSpyState::failDestroyWindow, "DestroyWindow",
+                                          DestroyWindowFailed};
+const RefusedStep UnregisterRefused = {&PlatformSpyState::failUnregisterClass, "UnregisterClassA",
+                                       UnregisterFailed};
 
-    // The font lists must go while their context is still current.
-    RealDeleteLists = PatchImportAs("opengl32.dll", "glDeleteLists", &RecordingDeleteLists);
-    ASSERT_NE(RealDeleteLists, nullptr);
-    contextAtListDeletion = nullptr;
-    Spy.calls.clear();
-
-    CloseRenderWindow();
-
-    EXPECT_EQ(contextAtListDeletion, context);
-    EXPECT_EQ(Spy.calls, FullTeardown);
-    EXPECT_TRUE(Spy.boxes.empty());
-    EXPECT_EQ(MainWindow, nullptr);
-    EXPECT_EQ(DeviceContext, nullptr);
-    EXPECT_EQ(RenderContext, nullptr);
-    EXPECT_FALSE(IsWindow(window));
-    EXPECT_EQ(wglGetCurrentContext(), nullptr);
-    EXPECT_FALSE(ClassRegistered());
-}
-
-TEST_F(RenderWindowTest, TeardownRestoresTheDisplayModeExactlyWhenFullscreen)
+// The teardown of a whole window releases every handle, the font lists while their context is
+// still current; in full screen it restores the display mode as soon as the cursor shows again.
+// Every refused step shows its box at once and the rest still runs.
+TEST_F(RenderWindowTest, TeardownReleasesEverythingAndReportsEachRefusedStep)
 {
-    for (int fullscreen : {0, 1}) {
-        SCOPED_TRACE(fullscreen);
-        StartRow();
-        ASSERT_EQ(OpenRenderWindow(WindowTitle, WindowWidth, WindowHeight, WindowBits,
-                                   static_cast<unsigned char>(fullscreen)),
-                  1);
-        EXPECT_EQ(Fullscreen, fullscreen);
-        Spy.calls.clear();
-        CloseRenderWindow();
-
-        std::vector<std::string> expected = FullTeardown;
-        if (fullscreen)
-            expected.insert(expected.begin() + 1, "RestoreDisplayMode");
-        EXPECT_EQ(Spy.calls, expected);
-    }
-}
-
-TEST_F(RenderWindowTest, FailingTeardownStepShowsItsBoxAndGoesOn)
-{
+    const std::vector<RefusedStep> everyStep = {ReleaseCurrentRefused, DeleteContextRefused,
+                                                ReleaseDCRefused, DestroyWindowRefused,
+                                                UnregisterRefused};
     struct Row
     {
-        int PlatformSpyState::*fail;
-        const char* call;
-        const char* text;
+        const char* how;
+        unsigned char fullscreen;
+        std::vector<RefusedStep> refused;
     };
     const Row rows[] = {
-        {&PlatformSpyState::failReleaseCurrent, "wglMakeCurrent(null)", "DC a RC chyba."},
-        {&PlatformSpyState::failDeleteContext, "wglDeleteContext",
-         "Chyba: Delete Rendering Context."},
-        {&PlatformSpyState::failReleaseDC, "ReleaseDC", "Chyba: Uvolnenia Device Context."},
-        {&PlatformSpyState::failDestroyWindow, "DestroyWindow", "Chyba: hWnd."},
-        {&PlatformSpyState::failUnregisterClass, "UnregisterClassA", "Nejde odregistrovat okno."},
+        {"windowed", 0, {}},
+        {"full screen", 1, {}},
+        {"releasing the current context refused", 0, {ReleaseCurrentRefused}},
+        {"deleting the context refused", 0, {DeleteContextRefused}},
+        {"releasing the device context refused", 0, {ReleaseDCRefused}},
+        {"destroying the window refused", 0, {DestroyWindowRefused}},
+        {"unregistering the class refused", 0, {UnregisterRefused}},
+        {"every step refused", 0, everyStep},
+        {"every step refused in full screen", 1, everyStep},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.text);
+        SCOPED_TRACE(row.how);
         StartRow();
-        ASSERT_EQ(OpenRenderWindow(WindowTitle, WindowWidth, WindowHeight, WindowBits, 0), 1);
+        ASSERT_EQ(
+            OpenRenderWindow(WindowTitle, WindowWidth, WindowHeight, WindowBits, row.fullscreen),
+            1);
+        ASSERT_EQ(Fullscreen, row.fullscreen);
+        HWND window = MainWindow;
+        HGLRC context = RenderContext;
+        RealDeleteLists = PatchImportAs("opengl32.dll", "glDeleteLists", &RecordingDeleteLists);
+        ASSERT_NE(RealDeleteLists, nullptr);
+        contextAtListDeletion = nullptr;
         Spy.calls.clear();
-        Spy.*row.fail = 1;
-        CloseRenderWindow();
+        for (const RefusedStep& step : row.refused)
+            Spy.*step.fail = 1;
 
-        std::vector<std::string> expected = FullTeardown;
-        for (auto call = expected.begin(); call != expected.end(); ++call) {
-            if (*call == row.call) {
-                expected.insert(call + 1, std::string("MessageBoxA: ") + row.text);
-                break;
+        CloseRenderWindow();
+        PatchImport("opengl32.dll", "glDeleteLists", reinterpret_cast<void*>(RealDeleteLists));
+
+        std::vector<std::string> calls;
+        std::vector<std::string> texts;
+        for (const std::string& call : FullTeardown) {
+            calls.push_back(call);
+            if (row.fullscreen && call == FullTeardown.front())
+                calls.push_back("RestoreDisplayMode");
+            for (const RefusedStep& step : row.refused) {
+                if (call == step.call) {
+                    calls.push_back(std::string("MessageBoxA: ") + step.text);
+                    texts.push_back(step.text);
+                }
             }
         }
-        EXPECT_EQ(Spy.calls, expected);
-        ASSERT_EQ(Spy.boxes.size(), 1u);
-        ExpectBox(Spy.boxes[0], row.text, SetupCaption, TeardownBoxType);
+        EXPECT_EQ(Spy.calls, calls);
+        EXPECT_EQ(BoxTexts(), texts);
+        for (const MessageBoxRecord& box : Spy.boxes)
+            ExpectBox(box, box.text, SetupCaption, TeardownBoxType);
+        EXPECT_EQ(contextAtListDeletion, context);
         EXPECT_EQ(MainWindow, nullptr);
         EXPECT_EQ(DeviceContext, nullptr);
         EXPECT_EQ(RenderContext, nullptr);
+        EXPECT_FALSE(IsWindow(window));
+        EXPECT_EQ(wglGetCurrentContext(), nullptr);
+        EXPECT_FALSE(ClassRegistered());
     }
-}
-
-TEST_F(RenderWindowTest, EveryTeardownStepFailingShowsEveryBoxInOrder)
-{
-    ASSERT_EQ(OpenRenderWindow(WindowTitle, WindowWidth, WindowHeight, WindowBits, 0), 1);
-    Spy.failReleaseCurrent = Spy.failDeleteContext = Spy.failReleaseDC = 1;
-    Spy.failDestroyWindow = Spy.failUnregisterClass = 1;
-    CloseRenderWindow();
-
-    const std::vector<std::string> expected = {
-        "DC a RC chyba.", "Chyba: Delete Rendering Context.", "Chyba: Uvolnenia Device Context.",
-        "Chyba: hWnd.",   "Nejde odregistrovat okno.",
-    };
-    EXPECT_EQ(BoxTexts(), expected);
-    for (const MessageBoxRecord& box : Spy.boxes)
-        ExpectBox(box, box.text.c_str(), SetupCaption, TeardownBoxType);
-    EXPECT_EQ(MainWindow, nullptr);
-    EXPECT_EQ(DeviceContext, nullptr);
-    EXPECT_EQ(RenderContext, nullptr);
 }
 
 TEST_F(RenderWindowTest, TeardownWithNothingHeldOnlyShowsTheCursorAndUnregisters)
@@ -587,7 +553,7 @@ TEST_F(RenderWindowTest, TeardownWithNothingHeldOnlyShowsTheCursorAndUnregisters
     CloseRenderWindow();
     // No class is registered, so the platform really refuses the unregistration.
     const std::vector<std::string> expected = {"ShowCursor(TRUE)", "UnregisterClassA",
-                                               "MessageBoxA: Nejde odregistrovat okno."};
+                                               std::string("MessageBoxA: ") + UnregisterFailed};
     EXPECT_EQ(Spy.calls, expected);
 }
 

@@ -13,6 +13,8 @@
 #include "app/render_window.h"
 #include "app/window_proc.h"
 #include "motion/key_state.h"
+#include "tests/support/expect_box.h"
+#include "tests/support/expected_texts.h"
 #include "tests/support/platform_spy.h"
 #include "tests/support/shell_fixture.h"
 #include "tests/support/window_messages.h"
@@ -21,8 +23,8 @@ namespace {
 
 constexpr int KeyW = 'W'; // virtual-key codes of letters are their capitals
 
-const char StartQuestion[] = "Would You Like To Run In Fullscreen Mode?";
-const char StartCaption[] = "Start FullScreen?";
+using namespace Expected;
+
 constexpr DWORD Clipping = WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
 // A loop that should have ended long before: past this many frames and this long, it is
 // ended with Esc and fails. The time lets real input arrive however fast frames are drawn.
@@ -96,12 +98,6 @@ protected:
 DWORD WinMainTest::GuardStart = 0;
 bool WinMainTest::GuardFired = false;
 
-// The calls that end a frame loop after a windowed opening.
-const std::vector<std::string> WindowedTeardown = {
-    "ShowCursor(TRUE)", "wglMakeCurrent(null)", "wglDeleteContext",
-    "ReleaseDC",        "DestroyWindow",        "UnregisterClassA",
-};
-
 bool EndsWith(const std::vector<std::string>& calls, const std::vector<std::string>& tail)
 {
     return calls.size() >= tail.size() &&
@@ -131,11 +127,7 @@ TEST_F(WinMainTest, StartQuestionChoosesTheMode)
         EXPECT_EQ(RunWinMain(), 0);
 
         ASSERT_EQ(Spy.boxes.size(), 1u);
-        const MessageBoxRecord& box = Spy.boxes[0];
-        EXPECT_EQ(box.text, StartQuestion);
-        EXPECT_EQ(box.caption, StartCaption);
-        EXPECT_EQ(box.type, UINT(MB_YESNO | MB_ICONQUESTION));
-        EXPECT_EQ(box.owner, nullptr);
+        ExpectBox(Spy.boxes[0], StartQuestion, StartCaption, StartBoxType);
         EXPECT_EQ(Spy.calls[0], std::string("MessageBoxA: ") + StartQuestion);
         EXPECT_EQ(Spy.calls[1], "RegisterClassExA");
 
@@ -159,13 +151,8 @@ TEST_F(WinMainTest, RealStartBoxAnsweredNoOpensAWindow)
     EXPECT_EQ(RunWinMain(), 0);
 
     ASSERT_EQ(ShownBoxes.size(), 1u);
-    const ShownBoxRecord& box = ShownBoxes[0];
-    EXPECT_EQ(box.owner, nullptr);
-    EXPECT_EQ(box.caption, StartCaption);
-    EXPECT_EQ(box.text, StartQuestion);
-    EXPECT_EQ(box.buttons, (std::vector<int>{IDYES, IDNO}));
-    EXPECT_EQ(box.icon, LoadIconA(nullptr, IDI_QUESTION));
-    EXPECT_FALSE(box.programWindowAlive);
+    ExpectShownBox(ShownBoxes[0], StartQuestion, StartCaption, StartBoxType);
+    EXPECT_FALSE(ShownBoxes[0].programWindowAlive);
     EXPECT_EQ(modeSeen, 0);
     EXPECT_EQ(Spy.Count("ChangeDisplaySettingsA"), 0);
 }
@@ -181,7 +168,7 @@ TEST_F(WinMainTest, EscDrawsItsFrameButNeverShowsIt)
 
     EXPECT_EQ(Spy.framesDrawn, 3);
     EXPECT_EQ(Spy.swaps, 2);
-    EXPECT_TRUE(EndsWith(Spy.calls, WindowedTeardown));
+    EXPECT_TRUE(EndsWith(Spy.calls, FullTeardown));
     EXPECT_EQ(Spy.Count("DestroyWindow"), 1);
     EXPECT_EQ(MainWindow, nullptr);
 }
@@ -212,7 +199,7 @@ TEST_F(WinMainTest, EscPressedBetweenFramesEndsAfterTheNextFrame)
 
         EXPECT_EQ(Spy.framesDrawn, 3);
         EXPECT_EQ(Spy.swaps, 2);
-        EXPECT_TRUE(EndsWith(Spy.calls, WindowedTeardown));
+        EXPECT_TRUE(EndsWith(Spy.calls, FullTeardown));
         EXPECT_EQ(Spy.Count("DestroyWindow"), 1);
     }
 }
@@ -242,18 +229,9 @@ TEST_F(WinMainTest, QuitMessageEndsTheLoopWithItsCode)
         // The message is taken before the next frame, and the loop ends on it at once.
         EXPECT_EQ(Spy.framesDrawn, 2);
         EXPECT_EQ(Spy.swaps, 2);
-        EXPECT_TRUE(EndsWith(Spy.calls, WindowedTeardown));
+        EXPECT_TRUE(EndsWith(Spy.calls, FullTeardown));
         EXPECT_EQ(Spy.Count("DestroyWindow"), 1);
     }
-}
-
-void TypeKey(WORD key, DWORD flags)
-{
-    INPUT input = {};
-    input.type = INPUT_KEYBOARD;
-    input.ki.wVk = key;
-    input.ki.dwFlags = flags;
-    SendInput(1, &input, sizeof input);
 }
 
 TEST_F(WinMainTest, TypedAltF4EndsTheProgram)
@@ -261,16 +239,16 @@ TEST_F(WinMainTest, TypedAltF4EndsTheProgram)
     Spy.boxAnswers = {IDNO};
     OnFrame([](int frame) {
         if (frame == 2) {
-            TypeKey(VK_MENU, 0);
-            TypeKey(VK_F4, 0);
-            TypeKey(VK_F4, KEYEVENTF_KEYUP);
-            TypeKey(VK_MENU, KEYEVENTF_KEYUP);
+            SendKey(VK_MENU, false);
+            SendKey(VK_F4, false);
+            SendKey(VK_F4, true);
+            SendKey(VK_MENU, true);
         }
     });
     EXPECT_EQ(RunWinMain(), 0);
     EXPECT_GE(Spy.framesDrawn, 2);
     EXPECT_EQ(KeyStateTable[VK_F4], 0); // a system key: never recorded
-    EXPECT_TRUE(EndsWith(Spy.calls, WindowedTeardown));
+    EXPECT_TRUE(EndsWith(Spy.calls, FullTeardown));
     EXPECT_EQ(Spy.Count("DestroyWindow"), 1); // only the teardown's: the close left it
 }
 
@@ -315,7 +293,7 @@ TEST_F(WinMainTest, ClickOnTheCloseBoxEndsTheProgram)
     ASSERT_TRUE(found);
     EXPECT_EQ(KeyStateTable[KeySlotLeftButton],
               0); // a click on the frame is not a button in the table
-    EXPECT_TRUE(EndsWith(Spy.calls, WindowedTeardown));
+    EXPECT_TRUE(EndsWith(Spy.calls, FullTeardown));
     EXPECT_EQ(Spy.Count("DestroyWindow"), 1);
     EXPECT_FALSE(GuardFired);
 }
@@ -489,7 +467,7 @@ TEST_F(WinMainTest, EscAndF1InOnePassSwitchThenEnd)
     ASSERT_EQ(Spy.windowStyles.size(), 2u);
     EXPECT_EQ(Spy.windowStyles[1], WS_POPUP | Clipping);
     EXPECT_EQ(Spy.Count("DestroyWindow"), 2);
-    std::vector<std::string> fullscreenTeardown = WindowedTeardown;
+    std::vector<std::string> fullscreenTeardown = FullTeardown;
     fullscreenTeardown.insert(fullscreenTeardown.begin() + 1, "RestoreDisplayMode");
     EXPECT_TRUE(EndsWith(Spy.calls, fullscreenTeardown));
     EXPECT_EQ(MainWindow, nullptr);
@@ -505,13 +483,13 @@ TEST_F(WinMainTest, FailedReopeningEndsWithoutAnotherTeardown)
         int unregistrations;
     };
     const Row rows[] = {
-        {"window refused", [] { Spy.failCreateWindow = 1; }, "Chyba pri tvorbe okna.", 2},
+        {"window refused", [] { Spy.failCreateWindow = 1; }, WindowRefused, 2},
         {"fallback declined",
          [] {
              Spy.displayChangeResult = DISP_CHANGE_BADMODE;
              Spy.boxAnswers = {IDOK, IDNO};
          },
-         "Program se uzavrie.", 1},
+         ProgramEnds, 1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.how);
@@ -540,8 +518,8 @@ TEST_F(WinMainTest, FailedFirstOpeningReturnsAtOnce)
         int unregistrations; // only the failing opening's own teardown
     };
     const Row rows[] = {
-        {&PlatformSpyState::failRegisterClass, "Chyba pri registracii triedy okna.", 0},
-        {&PlatformSpyState::failGetDC, "Nejde vytvorit GL Device Context.", 1},
+        {&PlatformSpyState::failRegisterClass, ClassRefused, 0},
+        {&PlatformSpyState::failGetDC, DeviceContextRefused, 1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.box);

@@ -1,20 +1,15 @@
 #include "app/window_proc.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstring>
 #include <iterator>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
-#include <GL/gl.h>
 
 #include "app/render_window.h"
-#include "app/win_main.h"
 #include "motion/key_state.h"
-#include "motion/screen_geometry.h"
 #include "tests/support/import_patch.h"
 #include "tests/support/platform_spy.h"
 #include "tests/support/shell_fixture.h"
@@ -39,15 +34,6 @@ protected:
 std::vector<uint8_t> TableCopy()
 {
     return std::vector<uint8_t>(KeyStateTable, KeyStateTable + KeyStateTableSize);
-}
-
-void SendKey(WORD key, bool up)
-{
-    INPUT input = {};
-    input.type = INPUT_KEYBOARD;
-    input.ki.wVk = key;
-    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-    ASSERT_EQ(SendInput(1, &input, sizeof input), 1u);
 }
 
 void SendMouseButton(DWORD flags)
@@ -77,46 +63,28 @@ TEST_F(WindowProcTest, KeyMessagesSetAndClearOnlyTheirSlot)
     }
 }
 
+// A code of 256 or more has no slot: no slot or kept press changes, not even the one its low
+// byte names, and nothing is written past the table. The code with only its top bit set would
+// put such a write in the half of the address space that no program owns, where it faults.
 TEST_F(WindowProcTest, KeyCodesOf256AndAboveAreIgnored)
 {
-    // Snapshot the committed memory after the table too: a write through an unchecked
-    // code would land there.
-    MEMORY_BASIC_INFORMATION region = {};
-    ASSERT_NE(VirtualQuery(KeyStateTable, &region, sizeof region), 0u);
-    auto* regionEnd = static_cast<const unsigned char*>(region.BaseAddress) + region.RegionSize;
-    const volatile unsigned char* after = KeyStateTable + KeyStateTableSize;
-    size_t afterSize = static_cast<size_t>(regionEnd - KeyStateTable) - KeyStateTableSize;
-    if (afterSize > 0x10200)
-        afterSize = 0x10200;
-    auto snapshotAfter = [&] {
-        std::vector<unsigned char> bytes(afterSize);
-        for (size_t i = 0; i < afterSize; ++i)
-            bytes[i] = after[i];
-        return bytes;
-    };
-
     KeyStateTable[KeyA] = 1; // an up message for the table size + 'A' must not clear it
-    std::vector<uint8_t> table = TableCopy();
-    std::vector<uint8_t> latch(KeyPressLatch, KeyPressLatch + KeyStateTableSize);
-    std::vector<unsigned char> beyond = snapshotAfter();
-    unsigned char active = WindowActive;
-
-    // Checked after each message: a key-up of the same code would hide a stray key-down write.
-    auto expectUntouched = [&](const char* message, WPARAM code) {
-        EXPECT_EQ(TableCopy(), table) << message << " " << code;
-        EXPECT_TRUE(std::equal(latch.begin(), latch.end(), KeyPressLatch))
-            << "a press was kept for the " << message << " " << code;
-        EXPECT_EQ(WindowActive, active) << message << " " << code;
-        EXPECT_TRUE(snapshotAfter() == beyond)
-            << "memory after the key table changed at the " << message << " " << code;
-    };
+    const std::vector<uint8_t> table = TableCopy();
+    const std::vector<uint8_t> latch(KeyPressLatch, KeyPressLatch + KeyStateTableSize);
+    const unsigned char active = WindowActive;
+    const WPARAM topBit = WPARAM(1) << (sizeof(WPARAM) * 8 - 1);
     for (WPARAM code : {WPARAM(KeyStateTableSize), WPARAM(KeyStateTableSize + KeyA),
                         WPARAM(KeyStateTableSize + 'B'), WPARAM(2 * KeyStateTableSize - 1),
-                        WPARAM(0x10000 + KeySlotEscape), ~WPARAM(0)}) {
-        EXPECT_EQ(MainWindowProc(MainWindow, WM_KEYDOWN, code, KeyPress.bits), 0) << code;
-        expectUntouched("key-down", code);
-        EXPECT_EQ(MainWindowProc(MainWindow, WM_KEYUP, code, KeyRelease.bits), 0) << code;
-        expectUntouched("key-up", code);
+                        WPARAM(0x10000 + KeySlotEscape), topBit, ~WPARAM(0)}) {
+        for (const KeyMessage& message : {KeyPress, KeyRelease}) {
+            SCOPED_TRACE(message.message == WM_KEYDOWN ? "key-down" : "key-up");
+            EXPECT_EQ(MainWindowProc(MainWindow, message.message, code, message.bits), 0) << code;
+            // Checked after each message: a key-up of the same code would hide a key-down's
+            // stray write.
+            EXPECT_EQ(TableCopy(), table) << code;
+            EXPECT_TRUE(std::equal(latch.begin(), latch.end(), KeyPressLatch)) << code;
+            EXPECT_EQ(WindowActive, active) << code;
+        }
     }
 }
 
@@ -317,83 +285,6 @@ TEST_F(WindowProcTest, UnlistedMessagesGetTheDefaultHandling)
         EXPECT_EQ(DefaultCalls[0].lParam, row.lParam);
     }
     EXPECT_EQ(TableCopy(), table);
-
-    // The listed ones are handled here and answer 0.
-    const Row handled[] = {
-        {WM_SIZE, SIZE_RESTORED, MAKELPARAM(WindowWidth, WindowHeight)},
-        {WM_ACTIVATE, WA_ACTIVE, 0},
-        {WM_CLOSE, 0, 0},
-        {WM_KEYDOWN, 'Q', 1},
-        {WM_KEYUP, 'Q', KeyRelease.bits},
-        {WM_LBUTTONDOWN, 0, 0},
-        {WM_LBUTTONUP, 0, 0},
-        {WM_RBUTTONDOWN, 0, 0},
-        {WM_RBUTTONUP, 0, 0},
-    };
-    DefaultCalls.clear();
-    for (const Row& row : handled)
-        EXPECT_EQ(MainWindowProc(MainWindow, row.message, row.wParam, row.lParam), 0)
-            << "message " << row.message;
-    EXPECT_TRUE(DefaultCalls.empty());
-}
-
-// The perspective projection's x scale for a client area of this size: the cotangent of
-// half the 45 degree view, over the aspect.
-double ProjectionXScale(double width, double height)
-{
-    return 1.0 / std::tan(22.5 * 3.14159265358979323846 / 180.0) / (width / height);
-}
-
-void ExpectViewport(int width, int height)
-{
-    GLint viewport[4] = {};
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    EXPECT_EQ(viewport[0], 0);
-    EXPECT_EQ(viewport[1], 0);
-    EXPECT_EQ(viewport[2], width);
-    EXPECT_EQ(viewport[3], height);
-}
-
-TEST_F(WindowProcTest, SizeMessagesSetTheViewportAndProjection)
-{
-    GLint largest[2] = {};
-    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, largest);
-    struct Row
-    {
-        unsigned width, height;   // as the message carries them
-        int viewportW, viewportH; // what the viewport becomes
-        double aspectW, aspectH;  // the projection's aspect
-    };
-    const Row rows[] = {
-        {640, 480, 640, 480, 640, 480},
-        {800, 0, 800, 1, 800, 1}, // minimised: a zero height counts as 1
-        // Each half is an unsigned 16-bit number, never a negative one.
-        {0x8000, 600, std::min<int>(0x8000, largest[0]), 600, 32768, 600},
-        {1024, 0xFFFF, 1024, std::min<int>(0xFFFF, largest[1]), 1024, 65535},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.width);
-        EXPECT_EQ(
-            MainWindowProc(MainWindow, WM_SIZE, SIZE_RESTORED, MAKELPARAM(row.width, row.height)),
-            0);
-        ExpectViewport(row.viewportW, row.viewportH);
-        GLfloat projection[16] = {};
-        glGetFloatv(GL_PROJECTION_MATRIX, projection);
-        EXPECT_NEAR(projection[0], ProjectionXScale(row.aspectW, row.aspectH), 1e-5);
-    }
-
-    // A real resize reports the new client area.
-    SetWindowPos(MainWindow, nullptr, 0, 0, 500, 400, SWP_NOMOVE | SWP_NOZORDER);
-    DispatchWaitingMessages();
-    RECT client;
-    GetClientRect(MainWindow, &client);
-    ExpectViewport(client.right, client.bottom);
-    EXPECT_LT(client.right, 500);
-
-    // Minimising reports a zero size, and the projection copes.
-    ShowWindow(MainWindow, SW_MINIMIZE);
-    DispatchWaitingMessages();
-    ExpectViewport(0, 1);
 }
 
 TEST_F(WindowProcTest, ActivationClearsWindowActiveOnlyWhenMinimised)

@@ -14,11 +14,11 @@ import math
 import os
 import re
 import shutil
-import struct
 import sys
 import tempfile
 import time
 
+sys.dont_write_bytecode = True  # nothing left in the source tree
 from PIL import Image
 from Xlib import X
 from Xlib.ext import xtest
@@ -29,6 +29,7 @@ from velmora_e2e import (  # noqa: E402
     Blobs, CaseArguments, ClientHeight, ClientWidth, Failure, Font, FrameGuard, GreenArrow, Grey,
     LeftHalf, NearColour, Paper, Part, Program, RedLetter, RepoRoot, RightHalf, RunCases, Session,
     SlowestFrameRate, WholeScene, check, log)
+from expected_texts import Box, HelpPage  # noqa: E402
 
 Cases = {}
 
@@ -40,20 +41,18 @@ def Case(screen="1024x768x24"):
     return register
 
 
-# --- the program's texts (Windows-1250 bytes) and its window ------------------------------
+# --- the program's boxes and its window ----------------------------------------------------
 
-# (caption, text, icon, buttons) of each box; the icons as Wine draws MB_ICONQUESTION,
-# MB_ICONERROR and MB_ICONWARNING; two buttons for MB_YESNO, else one (OK).
-StartQuestion = ("Start FullScreen?", b"Would You Like To Run In Fullscreen Mode?", "question",
-                 2)
-ModeCaption = "Chyba pri inicializacii grafickeho rezimu"
-ModeNotSupported = (ModeCaption, b"The graphics mode is not supported.", "error")
-ModeQuestion = ("Chyba", b"Chyba pri inicializacii grafickeho rezimu. Chcete pokracovat v okne?",
-                "warning", 2)
-ProgramEnds = ("ERROR", b"Program se uzavrie.", "error")
-InitFailed = ("ERROR", b"Chyba pri inicializ\xe1cii.", "warning")
-ImageFailed = b"Chyba na\xe8\xedtania obr\xe1zka."
-LoaderCaption = "Error"
+# (caption, text, icon, buttons) of each box, from tests/support/expected_texts.def.
+StartQuestion = Box("StartCaption", "StartQuestion", "StartBoxType")
+ModeNotSupported = Box("DisplayModeCaption", "ModeNotSupported", "DisplayModeBoxType")
+ModeQuestion = Box("FallbackCaption", "FallbackQuestion", "FallbackBoxType")
+ProgramEnds = Box("SetupCaption", "ProgramEnds", "ProgramEndsBoxType")
+InitFailed = Box("SetupCaption", "SceneFailed", "SetupBoxType")
+# A picture that could not be read, captioned with its file's name; the loader's own boxes.
+FontFailed = Box("FontFile", "ImageFailed", "ImageFailedBoxType")
+CubeFailed = Box("CubeFile", "ImageFailed", "ImageFailedBoxType")
+ConversionFailed = Box("LoaderCaption", "ConversionFailed", "LoaderBoxType")
 
 # Row 0 of the overlay's character grid, wide enough for any frame-rate text.
 FrameRateCorner = (0, 0, 120, 16)
@@ -417,21 +416,8 @@ def help_page(session):
     Quit(session)
 
 
-# The help page: (row, column, glyph set, colour, text); None for the credit line, whose
-# wording is free.
-White3 = (1.0, 1.0, 1.0)
-HelpPage = (
-    (3, 21, 0, White3, "Program: Velmora"),
-    (4, 13, 0, (0.9, 0.9, 1.0), None),
-    (6, 15, 0, White3, "Control keys:"),
-    (7, 20, 1, White3, "L - lighting off"),
-    (8, 20, 1, White3, "T - texturing off"),
-    (9, 20, 1, White3, "H - help"),
-    (10, 20, 1, White3, "mouse, button on mouse - moving"),
-    (11, 20, 1, White3, "arrow, Page Up,Page Down - moving"),
-    (12, 20, 1, White3, "shift - slow moving"),
-    (13, 20, 1, White3, "R - reset camera"),
-)
+# The help page, HelpPage: (row, column, glyph set, colour, text); None for the credit line,
+# whose wording is free.
 Printable = "".join(chr(c) for c in range(32, 127))
 TheFont = Font()
 
@@ -827,72 +813,24 @@ def CopiedData():
         shutil.rmtree(work, ignore_errors=True)
 
 
-def Missing(path):
-    os.remove(path)
-
-
-def Empty(path):
-    open(path, "wb").close()
-
-
-def HeaderSize(size):
-    def change(path):
-        with open(path, "r+b") as file:
-            file.seek(14)  # the bitmap header's own length follows the 14-byte file header
-            file.write(struct.pack("<I", size))
-    return change
-
-
-def Truncated(path):
-    # The headers stay whole; the pixel rows end after 1000 of their 196608 bytes.
-    with open(path, "r+b") as file:
-        file.truncate(54 + 1000)
-
-
-FileFaults = {
-    "missing": (Missing, None),
-    "empty": (Empty, lambda name: b"Failed to open DIB file " + name.encode() + b".\n"),
-    "header108": (HeaderSize(108), lambda name: b"Unknown DIB file format."),
-    "header124": (HeaderSize(124), lambda name: b"Unknown DIB file format."),
-    "truncated": (Truncated, lambda name: b"Image file conversion error."),
-}
-
-
-def DataCase(files, fault):
-    name = "%s_%s" % ("_".join(f.split(".")[0] for f in files), fault)
-
-    def run(session):
-        with CopiedData() as work:
-            change, loaderText = FileFaults[fault]
-            for file in files:
-                change(os.path.join(work, "data", file))
-            Start(session, "n", cwd=work)
-            # The font is read first, then the cube picture; each failure gets its boxes.
-            for file in ("font.bmp", "textura.bmp"):
-                if file not in files:
-                    continue
-                path = "data/" + file
-                # The files are read with the new render window already on screen.
-                if loaderText:
-                    box = session.ExpectBox(LoaderCaption, loaderText(path), owned=True,
-                                            behind=True)
-                    check(box["owner"] == b"Velmora", "the loader's box belongs to %r"
-                          % box["owner"])
-                session.ExpectBox(path, ImageFailed, icon="error", behind=True)
-            # The initialisation error comes after the teardown: the window is gone.
-            session.ExpectBox(*InitFailed, behind=False)
-            Finish(session)
-    run.__name__ = name
-    run.__doc__ = ("%s %s -> its boxes in order, then \"Chyba pri inicializ\\xe1cii.\", exit "
-                   "code 0, no crash." % (" and ".join("data/" + f for f in files), fault))
-    Case()(run)
-
-
-for bitmap in ("textura.bmp", "font.bmp"):
-    for fault in ("missing", "empty", "header108" if bitmap == "textura.bmp" else "header124",
-                  "truncated"):
-        DataCase((bitmap,), fault)
-DataCase(("font.bmp", "textura.bmp"), "missing")
+@Case()
+def broken_pictures(session):
+    """data/font.bmp missing and data/textura.bmp cut short: while the new render window is
+    on screen, the font's box, then the loader's own box, owned by the render window, and the
+    cube picture's box; after the teardown, with the window gone, "Chyba pri
+    inicializ\\xe1cii."; exit code 0, no crash. (Which boxes each kind of broken file gets:
+    tests/render/textures_wine_test.cpp.)"""
+    with CopiedData() as work:
+        os.remove(os.path.join(work, "data", "font.bmp"))
+        with open(os.path.join(work, "data", "textura.bmp"), "r+b") as file:
+            file.truncate(54 + 1000)  # the headers whole, the pixel rows cut short
+        Start(session, "n", cwd=work)
+        session.ExpectBox(*FontFailed, behind=True)
+        box = session.ExpectBox(*ConversionFailed, owned=True, behind=True)
+        check(box["owner"] == b"Velmora", "the loader's box belongs to %r" % box["owner"])
+        session.ExpectBox(*CubeFailed, behind=True)
+        session.ExpectBox(*InitFailed, behind=False)
+        Finish(session)
 
 
 # Whether the driver takes textures whose sides are not powers of two, as the run's

@@ -21,6 +21,7 @@
 #include "render/render_state.h"
 #include "render/scene.h"
 #include "render/textures.h"
+#include "tests/support/expected_texts.h"
 #include "tests/support/gl_fixture.h"
 #include "tests/support/platform_spy.h"
 #include "tests/support/shell_fixture.h"
@@ -41,7 +42,6 @@ struct Colour
     double r, g, b;
 };
 constexpr Colour White = {1.0, 1.0, 1.0};
-constexpr Colour CreditColour = {0.9f, 0.9f, 1.0f}; // 0.9 as the nearest float
 constexpr Colour Backdrop = {0.25, 0.5, 0.75};
 
 // Channel c of font cell k's texel at column i from its left, row j from its bottom, from 0
@@ -368,27 +368,6 @@ TEST_F(font, OverlayStretchesWithTheViewport)
     EXPECT_GE(extent.right, PenStep * 3 / 2);
 }
 
-struct HelpLine
-{
-    int column, row, set;
-    const char* text;
-};
-
-// The help page by the table, the credit line apart.
-const HelpLine HelpTitle = {21, 3, 0, "Program: Velmora"};
-const HelpLine HelpKeyLines[] = {
-    {15, 6, 0, "Control keys:"},
-    {20, 7, 1, "L - lighting off"},
-    {20, 8, 1, "T - texturing off"},
-    {20, 9, 1, "H - help"},
-    {20, 10, 1, "mouse, button on mouse - moving"},
-    {20, 11, 1, "arrow, Page Up,Page Down - moving"},
-    {20, 12, 1, "shift - slow moving"},
-    {20, 13, 1, "R - reset camera"},
-};
-constexpr int CreditColumn = 13;
-constexpr int CreditRow = 4;
-
 // With H held the whole page is drawn below the frame rate; the credit line, whose wording
 // is the program's own, is read back from the pixels and must be set-0 glyphs in its tint.
 TEST_F(font, HelpPageWhileHHeld)
@@ -401,15 +380,17 @@ TEST_F(font, HelpPageWhileHHeld)
 
     ExpectedPicture expected(Backdrop);
     expected.Text(picture, 0, 0, "60.", 0, White);
-    expected.Text(picture, HelpTitle.column, HelpTitle.row, HelpTitle.text, HelpTitle.set, White);
-    std::string credit =
-        ReadGlyphRow(screen, expected, picture, CreditColumn, CreditRow, CreditColour);
-    EXPECT_FALSE(credit.empty());
-    EXPECT_EQ(credit.find(NoGlyph), std::string::npos) << credit;
-    EXPECT_NE(credit[0], ' ') << "the credit line starts at column " << CreditColumn;
-    expected.Text(picture, CreditColumn, CreditRow, credit.c_str(), 0, CreditColour);
-    for (const HelpLine& line : HelpKeyLines)
-        expected.Text(picture, line.column, line.row, line.text, line.set, White);
+    for (const Expected::HelpLine& line : Expected::HelpPage) {
+        const Colour colour = {line.red, line.green, line.blue};
+        std::string text = line.text ? line.text : "";
+        if (!line.text) {
+            text = ReadGlyphRow(screen, expected, picture, line.column, line.row, colour);
+            EXPECT_FALSE(text.empty());
+            EXPECT_EQ(text.find(NoGlyph), std::string::npos) << text;
+            EXPECT_NE(text[0], ' ') << "the credit line starts at column " << line.column;
+        }
+        expected.Text(picture, line.column, line.row, text.c_str(), line.set, colour);
+    }
     EXPECT_PICTURE(screen, expected, BlendTolerance);
 
     // The page ends in white, which the next frame's text relies on.

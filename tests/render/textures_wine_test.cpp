@@ -16,16 +16,17 @@
 #include "motion/screen_geometry.h"
 #include "render/dib_loader.h"
 #include "tests/support/bmp_builder.h"
+#include "tests/support/expect_box.h"
+#include "tests/support/expected_texts.h"
 #include "tests/support/gl_fixture.h"
 #include "tests/support/platform_spy.h"
 
 namespace {
 
-const char ReadFailure[] = "Chyba na\xE8\xEDtania obr\xE1zka.";
-const char SceneFailure[] = "Chyba pri inicializ\xE1"
-                            "cii.";
-const char FontPath[] = "data/font.bmp";
-const char CubePath[] = "data/textura.bmp";
+constexpr auto& ReadFailure = Expected::ImageFailed;
+constexpr auto& SceneFailure = Expected::SceneFailed;
+constexpr auto& FontPath = Expected::FontFile;
+constexpr auto& CubePath = Expected::CubeFile;
 
 // Names no context has given out yet: a slot that fails must keep them.
 constexpr uint32_t FontSentinel = 40401;
@@ -84,15 +85,6 @@ std::vector<unsigned char> TextureImage(uint32_t name, int* width, int* height)
     glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     return pixels;
-}
-
-void ExpectBox(const MessageBoxRecord& box, const std::string& text, const std::string& caption,
-               UINT type, HWND owner)
-{
-    EXPECT_EQ(box.text, text);
-    EXPECT_EQ(box.caption, caption);
-    EXPECT_EQ(box.type, type) << box.text;
-    EXPECT_EQ(box.owner, owner) << box.text;
 }
 
 struct FileContent

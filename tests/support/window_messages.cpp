@@ -1,5 +1,7 @@
 #include "tests/support/window_messages.h"
 
+#include <gtest/gtest.h>
+
 #include "app/render_window.h"
 
 const KeyMessage KeyPress = {WM_KEYDOWN, 0x00000001};
@@ -15,6 +17,15 @@ void PostKeyMessages(int key, const std::vector<KeyMessage>& messages)
 {
     for (const KeyMessage& message : messages)
         PostMessageA(MainWindow, message.message, static_cast<WPARAM>(key), message.bits);
+}
+
+void SendKey(WORD key, bool up)
+{
+    INPUT input = {};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = key;
+    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    EXPECT_EQ(SendInput(1, &input, sizeof input), 1u) << "key " << key;
 }
 
 long long DispatchWaitingMessages()

@@ -20,6 +20,10 @@ extern const KeyMessage KeyRelease; // the key-up
 // queue until the frame loop or DispatchWaitingMessages takes them.
 void PostKeyMessages(int key, const std::vector<KeyMessage>& messages);
 
+// Types one key through the platform's input (SendInput), as the keyboard would: its key-down,
+// or its key-up when up is set. The message reaches the window with the keyboard later.
+void SendKey(WORD key, bool up);
+
 // Takes and dispatches every waiting message, as the frame loop does between two frames;
 // returns the code of a quit message taken on the way, else -1.
 long long DispatchWaitingMessages();
