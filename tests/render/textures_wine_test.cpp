@@ -23,10 +23,8 @@
 
 namespace {
 
-constexpr auto& ReadFailure = Expected::ImageFailed;
-constexpr auto& SceneFailure = Expected::SceneFailed;
-constexpr auto& FontPath = Expected::FontFile;
-constexpr auto& CubePath = Expected::CubeFile;
+using Expected::CubeFile;
+using Expected::FontFile;
 
 // Names no context has given out yet: a slot that fails must keep them.
 constexpr uint32_t FontSentinel = 40401;
@@ -120,23 +118,21 @@ TEST_F(TexturesTest, EachUnreadableFileIsReportedAndOnlyGoodSlotsAreFilled)
     {
         const char* name;
         FileContent font, cube;
-        const char* loaderText; // the loader's own box for the failing file, or null
+        std::string loaderText; // the loader's own box for the failing file, or empty
     };
     std::vector<unsigned char> truncated = GreyBmp(40);
     truncated.resize(truncated.size() - 20); // the top rows are missing
     const Row rows[] = {
-        {"empty font file", WithBytes({}), RealFile, "Failed to open DIB file data/font.bmp.\n"},
-        {"font file missing", NoFile, RealFile, nullptr},
+        {"empty font file", WithBytes({}), RealFile, Expected::OpenFailed(FontFile)},
+        {"font file missing", NoFile, RealFile, ""},
         // Opened, but the read fails, as a disk error gives: the file could not be read.
-        {"font file unreadable", UnreadableFile, RealFile,
-         "Failed to open DIB file data/font.bmp.\n"},
-        {"cube file missing", RealFile, NoFile, nullptr},
-        {"empty cube file", RealFile, WithBytes({}), "Failed to open DIB file data/textura.bmp.\n"},
-        {"version 4 header", RealFile, WithBytes(GreyBmp(108)), "Unknown DIB file format."},
-        {"version 5 header", RealFile, WithBytes(GreyBmp(124)), "Unknown DIB file format."},
-        {"OS/2 2.x header of 64 bytes", RealFile, WithBytes(GreyBmp(64)),
-         "Unknown DIB file format."},
-        {"pixels cut short", RealFile, WithBytes(truncated), "Image file conversion error."},
+        {"font file unreadable", UnreadableFile, RealFile, Expected::OpenFailed(FontFile)},
+        {"cube file missing", RealFile, NoFile, ""},
+        {"empty cube file", RealFile, WithBytes({}), Expected::OpenFailed(CubeFile)},
+        {"version 4 header", RealFile, WithBytes(GreyBmp(108)), Expected::UnknownFormat},
+        {"version 5 header", RealFile, WithBytes(GreyBmp(124)), Expected::UnknownFormat},
+        {"OS/2 2.x header of 64 bytes", RealFile, WithBytes(GreyBmp(64)), Expected::UnknownFormat},
+        {"pixels cut short", RealFile, WithBytes(truncated), Expected::ConversionFailed},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -145,8 +141,8 @@ TEST_F(TexturesTest, EachUnreadableFileIsReportedAndOnlyGoodSlotsAreFilled)
         ASSERT_EQ(focus, MainWindow);
         TempCurrentDirectory directory;
         ASSERT_TRUE(directory.Entered());
-        Place(directory, FontPath, row.font);
-        Place(directory, CubePath, row.cube);
+        Place(directory, FontFile, row.font);
+        Place(directory, CubeFile, row.cube);
         TextureTable[FontTextureSlot] = FontSentinel;
         TextureTable[CubeTextureSlot] = CubeSentinel;
         // The font is loaded first: its read is the next one.
@@ -156,12 +152,14 @@ TEST_F(TexturesTest, EachUnreadableFileIsReportedAndOnlyGoodSlotsAreFilled)
         EXPECT_EQ(Spy.failReadFile, 0) << "the read that was to fail was never made";
 
         bool fontFails = row.font.kind != FileContent::Real;
-        const char* failingPath = fontFails ? FontPath : CubePath;
+        const char* failingPath = fontFails ? FontFile : CubeFile;
         size_t next = 0;
-        ASSERT_EQ(Spy.boxes.size(), row.loaderText ? 2u : 1u);
-        if (row.loaderText)
-            ExpectBox(Spy.boxes[next++], row.loaderText, "Error", MB_OK, focus);
-        ExpectBox(Spy.boxes[next], ReadFailure, failingPath, MB_OK | MB_ICONERROR, nullptr);
+        ASSERT_EQ(Spy.boxes.size(), row.loaderText.empty() ? 1u : 2u);
+        if (!row.loaderText.empty())
+            ExpectBox(Spy.boxes[next++], row.loaderText, Expected::LoaderCaption,
+                      Expected::LoaderBoxType, focus);
+        ExpectBox(Spy.boxes[next], Expected::ImageFailed, failingPath, Expected::ImageFailedBoxType,
+                  nullptr);
 
         // The failing slot keeps what it held; the other one names a texture of this context.
         uint32_t kept = fontFails ? FontSentinel : CubeSentinel;
@@ -179,7 +177,8 @@ TEST_F(TexturesTest, OpenFailureNamesThePathAsPassedWhateverItsLength)
     std::string name = "data/100%s%d%n" + std::string(700, 'x') + ".bmp";
     EXPECT_EQ(LoadDibImage(name.c_str()), nullptr);
     ASSERT_EQ(Spy.boxes.size(), 1u);
-    ExpectBox(Spy.boxes[0], "Failed to open DIB file " + name + ".\n", "Error", MB_OK, MainWindow);
+    ExpectBox(Spy.boxes[0], Expected::OpenFailed(name), Expected::LoaderCaption,
+              Expected::LoaderBoxType, MainWindow);
 
     // An empty file that exists fails the same way, also with a % in its name.
     Spy.boxes.clear();
@@ -188,14 +187,15 @@ TEST_F(TexturesTest, OpenFailureNamesThePathAsPassedWhateverItsLength)
     directory.Write("data/50%s.bmp", {});
     EXPECT_EQ(LoadDibImage("data/50%s.bmp"), nullptr);
     ASSERT_EQ(Spy.boxes.size(), 1u);
-    EXPECT_EQ(Spy.boxes[0].text, "Failed to open DIB file data/50%s.bmp.\n");
+    EXPECT_EQ(Spy.boxes[0].text, Expected::OpenFailed("data/50%s.bmp"));
 }
 
 TEST_F(TexturesTest, NullNameFailsWithAnEmptyNameInTheOpenFailureBox)
 {
     EXPECT_EQ(LoadDibImage(nullptr), nullptr);
     ASSERT_EQ(Spy.boxes.size(), 1u);
-    ExpectBox(Spy.boxes[0], "Failed to open DIB file .\n", "Error", MB_OK, MainWindow);
+    ExpectBox(Spy.boxes[0], Expected::OpenFailed(""), Expected::LoaderCaption,
+              Expected::LoaderBoxType, MainWindow);
 }
 
 // The 4 x 4 grey picture of GreyBmp, decoded; the record is released.
@@ -253,23 +253,23 @@ TEST_F(TexturesTest, FileHeldOpenForWritingLoadsAndOneLockedAgainstReadersFails)
 {
     TempCurrentDirectory directory;
     ASSERT_TRUE(directory.Entered());
-    directory.Write(CubePath, GreyBmp(40));
+    directory.Write(CubeFile, GreyBmp(40));
     {
-        HeldFile writer(CubePath, GENERIC_WRITE, FILE_SHARE_READ);
+        HeldFile writer(CubeFile, GENERIC_WRITE, FILE_SHARE_READ);
         ASSERT_TRUE(writer.Held());
-        ExpectGreyImage(LoadBitmapFile(CubePath));
+        ExpectGreyImage(LoadBitmapFile(CubeFile));
         EXPECT_TRUE(Spy.boxes.empty()) << Spy.boxes[0].text;
     }
     const DWORD lockers[] = {GENERIC_READ, GENERIC_WRITE};
     for (DWORD access : lockers) {
         SCOPED_TRACE(access == GENERIC_READ ? "locked by a reader" : "locked by a writer");
         Spy.boxes.clear();
-        HeldFile locker(CubePath, access, 0);
+        HeldFile locker(CubeFile, access, 0);
         ASSERT_TRUE(locker.Held());
-        EXPECT_EQ(LoadDibImage(CubePath), nullptr);
+        EXPECT_EQ(LoadDibImage(CubeFile), nullptr);
         ASSERT_EQ(Spy.boxes.size(), 1u);
-        ExpectBox(Spy.boxes[0], "Failed to open DIB file data/textura.bmp.\n", "Error", MB_OK,
-                  MainWindow);
+        ExpectBox(Spy.boxes[0], Expected::OpenFailed(CubeFile), Expected::LoaderCaption,
+                  Expected::LoaderBoxType, MainWindow);
     }
 }
 
@@ -297,9 +297,9 @@ TEST_F(TexturesTest, FileThatChangesBeforeItsReadIsRefusedOrLoadsNeverReadPastIt
         Spy.boxes.clear();
         TempCurrentDirectory directory;
         ASSERT_TRUE(directory.Entered());
-        directory.CopyFromRepository(FontPath);
-        directory.Write(CubePath, grey);
-        HeldFile other(CubePath, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
+        directory.CopyFromRepository(FontFile);
+        directory.Write(CubeFile, grey);
+        HeldFile other(CubeFile, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
         ASSERT_TRUE(other.Held());
         int cubeReads = 0;
         bool changed = false;
@@ -325,8 +325,10 @@ TEST_F(TexturesTest, FileThatChangesBeforeItsReadIsRefusedOrLoadsNeverReadPastIt
         EXPECT_EQ(loaded, 0);
         EXPECT_EQ(TextureTable[CubeTextureSlot], CubeSentinel);
         ASSERT_EQ(Spy.boxes.size(), 2u);
-        ExpectBox(Spy.boxes[0], "Image file conversion error.", "Error", MB_OK, MainWindow);
-        ExpectBox(Spy.boxes[1], ReadFailure, CubePath, MB_OK | MB_ICONERROR, nullptr);
+        ExpectBox(Spy.boxes[0], Expected::ConversionFailed, Expected::LoaderCaption,
+                  Expected::LoaderBoxType, MainWindow);
+        ExpectBox(Spy.boxes[1], Expected::ImageFailed, CubeFile, Expected::ImageFailedBoxType,
+                  nullptr);
     }
 }
 
@@ -340,14 +342,14 @@ TEST_F(TexturesTest, FileLongerThanAnyPictureNeedsIsRefusedUnread)
         Spy.boxes.clear();
         TempCurrentDirectory directory;
         ASSERT_TRUE(directory.Entered());
-        directory.Write(CubePath, GreyBmp(40));
+        directory.Write(CubeFile, GreyBmp(40));
         {
-            HeldFile grower(CubePath, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
+            HeldFile grower(CubeFile, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
             ASSERT_TRUE(grower.Held());
             ASSERT_TRUE(grower.SetLength(length));
         }
         Spy.fileReads = 0;
-        ImageRecord* image = LoadDibImage(CubePath);
+        ImageRecord* image = LoadDibImage(CubeFile);
         if (length == longest) {
             EXPECT_TRUE(Spy.boxes.empty()) << Spy.boxes[0].text;
             ExpectGreyImage(image);
@@ -356,7 +358,8 @@ TEST_F(TexturesTest, FileLongerThanAnyPictureNeedsIsRefusedUnread)
         EXPECT_EQ(image, nullptr);
         EXPECT_EQ(Spy.fileReads, 0);
         ASSERT_EQ(Spy.boxes.size(), 1u);
-        ExpectBox(Spy.boxes[0], "Image file conversion error.", "Error", MB_OK, MainWindow);
+        ExpectBox(Spy.boxes[0], Expected::ConversionFailed, Expected::LoaderCaption,
+                  Expected::LoaderBoxType, MainWindow);
     }
 }
 
@@ -369,7 +372,7 @@ TEST_F(TexturesTest, ExistenceTestComesBeforeTheLoader)
 
 TEST_F(TexturesTest, TexturesHoldTheFilesPixelsBottomRowFirst)
 {
-    const char* files[TextureCount] = {FontPath, CubePath};
+    const char* files[TextureCount] = {FontFile, CubeFile};
     for (int slot = 0; slot < TextureCount; ++slot) {
         SCOPED_TRACE(files[slot]);
         Picture picture = ReadPictureFile(files[slot]);
@@ -393,8 +396,8 @@ TEST_F(TexturesTest, PalettePictureBecomesAnRgbTexture)
     picture.rows = {{0, 1, 2, 3}, {3, 2, 1, 0}}; // bottom row first
     TempCurrentDirectory directory;
     ASSERT_TRUE(directory.Entered());
-    directory.CopyFromRepository(FontPath);
-    directory.Write(CubePath, BuildBmp(picture));
+    directory.CopyFromRepository(FontFile);
+    directory.Write(CubeFile, BuildBmp(picture));
 
     ASSERT_EQ(LoadTextures(), 1);
     EXPECT_TRUE(Spy.boxes.empty());
@@ -432,8 +435,8 @@ TEST_F(TexturesTest, RowsOfAnyWidthAreUploadedAsDecoded)
         PatternPicture picture = PatternBmp(size.width, size.height);
         TempCurrentDirectory directory;
         ASSERT_TRUE(directory.Entered());
-        directory.CopyFromRepository(FontPath);
-        directory.Write(CubePath, picture.file);
+        directory.CopyFromRepository(FontFile);
+        directory.Write(CubeFile, picture.file);
         while (glGetError() != GL_NO_ERROR) {
         }
 
@@ -468,9 +471,10 @@ TEST_F(TextureOpeningTest, BothFilesMissingFailTheOpeningAfterTwoBoxes)
     EXPECT_EQ(OpenRenderWindow(WindowTitle, WindowWidth, WindowHeight, WindowBits, 0), 0);
 
     ASSERT_EQ(Spy.boxes.size(), 3u);
-    ExpectBox(Spy.boxes[0], ReadFailure, FontPath, MB_OK | MB_ICONERROR, nullptr);
-    ExpectBox(Spy.boxes[1], ReadFailure, CubePath, MB_OK | MB_ICONERROR, nullptr);
-    ExpectBox(Spy.boxes[2], SceneFailure, "ERROR", MB_OK | MB_ICONWARNING, nullptr);
+    ExpectBox(Spy.boxes[0], Expected::ImageFailed, FontFile, Expected::ImageFailedBoxType, nullptr);
+    ExpectBox(Spy.boxes[1], Expected::ImageFailed, CubeFile, Expected::ImageFailedBoxType, nullptr);
+    ExpectBox(Spy.boxes[2], Expected::SceneFailed, Expected::SetupCaption, Expected::SetupBoxType,
+              nullptr);
     EXPECT_NE(Spy.boxes[0].mainWindow, nullptr);
     EXPECT_NE(Spy.boxes[1].mainWindow, nullptr);
     EXPECT_EQ(Spy.boxes[2].mainWindow, nullptr);

@@ -61,10 +61,14 @@ velmora_bmp_test(replaces_an_old_file -DINPUT=${texture} -DOUTPUT=@OUT@/replaced
 
 # Refusals: the loader's text on standard error with the decoder's reason behind it, exit 1,
 # no picture written.
+include(${PROJECT_SOURCE_DIR}/tests/support/expected_texts.cmake)
+velmora_expected_text(UnknownFormat UnknownFormat)
+velmora_expected_text(ConversionFailed ConversionFailed)
+velmora_expected_text(OpenFailedBefore OpenFailedBefore)
 foreach(refusal
-    "header_108|Unknown DIB file format. (bitmap header neither 40 nor 12 bytes long)"
-    "truncated|Image file conversion error. (pixel rows cut short by the end of the file)"
-    "index_past_table|Image file conversion error. (palette index past the end of a 2-colour palette)")
+    "header_108|${UnknownFormat} (bitmap header neither 40 nor 12 bytes long)"
+    "truncated|${ConversionFailed} (pixel rows cut short by the end of the file)"
+    "index_past_table|${ConversionFailed} (palette index past the end of a 2-colour palette)")
   string(REPLACE "|" ";" refusal "${refusal}")
   list(GET refusal 0 fixture)
   list(GET refusal 1 text)
@@ -78,7 +82,7 @@ foreach(palette ${RefusedTableLengths})
   endif()
   velmora_bmp_test(refuses_an_index_past_${palette}_colours
     -DINPUT=${VelmoraBmpFixtures}/index_past_${palette}.bmp -DEXPECT_EXIT=1
-    "-DEXPECT_STDERR=Image file conversion error. (palette index past the end of ${article} ${palette}-colour palette)")
+    "-DEXPECT_STDERR=${ConversionFailed} (palette index past the end of ${article} ${palette}-colour palette)")
 endforeach()
 foreach(unopenable "empty|no bytes to read" "missing|cannot be read: No such file or directory")
   string(REPLACE "|" ";" unopenable "${unopenable}")
@@ -86,7 +90,7 @@ foreach(unopenable "empty|no bytes to read" "missing|cannot be read: No such fil
   list(GET unopenable 1 reason)
   set(path ${VelmoraBmpFixtures}/${fixture}.bmp)
   velmora_bmp_test(refuses_${fixture} -DINPUT=${path} -DOUTPUT=@OUT@/${fixture}.ppm
-    -DEXPECT_EXIT=1 "-DEXPECT_STDERR=Failed to open DIB file ${path}. (${reason})")
+    -DEXPECT_EXIT=1 "-DEXPECT_STDERR=${OpenFailedBefore}${path}. (${reason})")
 endforeach()
 
 # A regular file longer than any acceptable picture needs is refused by its size, without a
