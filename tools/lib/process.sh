@@ -114,8 +114,8 @@ velmora_run_child() {
     wait "$VELMORA_CHILD"
     status=$?
     # Returned for a caught signal while the child runs on, or ended and waited for.
-    [ -n "$VELMORA_CHILD_START" ] &&
-      [ "$(velmora_process_start "$VELMORA_CHILD" 2>/dev/null)" = "$VELMORA_CHILD_START" ] || break
+    [ -n "$VELMORA_CHILD_START" ] || break
+    [ "$(velmora_process_start "$VELMORA_CHILD" 2>/dev/null)" = "$VELMORA_CHILD_START" ] || break
     if [ -n "$VELMORA_STOPPED" ]; then
       end=$((SECONDS + VELMORA_STOP_GRACE))
       while velmora_alive "$VELMORA_CHILD" && [ $SECONDS -lt $end ]; do sleep 0.1; done

@@ -184,6 +184,7 @@ velmora_stop_xvfb() {
 }
 
 # The screen of a session that names none.
+# shellcheck disable=SC2034 # for the scripts that source this
 VELMORA_SCREEN=1024x768x24
 
 # The folder of the session that tools/wine-session holds on build tree BUILD for KEY (a
