@@ -208,8 +208,11 @@ EOF
     ended "$xvfb" && fail "the session ended an Xvfb that it did not start"
     ended "$older" && fail "the session ended an older process that carries its mark"
     ended "$(cat "$work/child")" || fail "the session left its command's child running"
-    serving() { awk -v name="@/tmp/.X11-unix/X${display#:}" '$8 == name' /proc/net/unix | grep -q .; }
-    serving && fail "the session's own X server still serves $display"
+    # Its X server, wineserver and Wine processes carry its mark; the older process apart,
+    # none may be left.
+    left=$(velmora_marked_processes "VELMORA_WINE_SESSION=$(velmora_session_dir "$fake" \
+      "$VELMORA_SCREEN")" "$since" | grep -v "^$older ")
+    [ -z "$left" ] || fail "the session left processes of its own running: $left"
     # The X server is signalled only when PID, start and display all name it.
     start=$VELMORA_XVFB_START
     for named in "$older $(velmora_process_start "$older") $DISPLAY" \
@@ -386,17 +389,19 @@ EOF
                  "folder|Wine server folder $folder (of $prefix)"; do
       kind=${plant%%|*}
       reason=${plant#*|}
+      # One process each, holding none of the case's output.
       case $kind in
         env) start_own env WINEPREFIX="$prefix" sleep 600 ;;
-        command) start_own sh -c "sleep 600; : $prefix" ;;
+        command) start_own tail -f "$prefix/system.reg" ;;
         mark) start_own env "$mark" sleep 600 ;;
         folder) mkdir -p "$folder/$server" ;;
-      esac
+      esac >/dev/null 2>&1 </dev/null
       named=$reason
       if [ "$kind" != folder ]; then
         named="process $last "
         # Planted once the process runs with its environment and command line.
-        wait_until 10 grep -q sleep "/proc/$last/cmdline" || fail "the $kind plant did not start"
+        planted() { grep -qE 'sleep|tail' "/proc/$last/cmdline"; }
+        wait_until 10 planted || fail "the $kind plant did not start"
       fi
       check && fail "the check passed with a planted $kind leftover"
       grep -F -- "$named" "$work/err" | grep -qF -- "$reason" ||
