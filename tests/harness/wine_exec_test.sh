@@ -18,6 +18,7 @@
 #                   a run of a ctest in a session, stopped while Wine runs (SIGINT to its
 #                   process group, SIGTERM to its PID), ends within seconds, says so, exits
 #                   with 128 + the signal's number and leaves nothing behind
+#   owner_killed    a session whose owner is SIGKILLed is still ended, by its guard
 #   leftovers       tools/check-leftovers fails naming each planted leftover, and passes
 #                   on a clean run
 #   prefix_unready  a prefix whose making failed is not marked ready; one made by another
@@ -368,6 +369,27 @@ EOF
       fail "the run did not say that SIG$signal stopped it"
     "$root/tools/check-leftovers" --mark "$mark" --since "$since" --tmp /tmp --tmp "$TMPDIR" \
       "$fake" >"$work/out" 2>"$work/err" || fail "the run left something behind"
+    ;;
+  owner_killed)
+    # A session whose owner is killed outright, as ctest's TIMEOUT kills a test: its guard
+    # still ends what it started.
+    fake=$work/build
+    mkdir -p "$fake/tests"
+    ln -s "$build/tests/wine_keeper.exe" "$fake/tests/wine_keeper.exe"
+    start_own env "$mark" "$wine_session" --build-dir "$fake" -- \
+      "$wine_exec" --build-dir "$fake" "$program" >"$work/out" 2>"$work/err"
+    owner=$last
+    runs() { grep -qs '^stuck_program: running' "$work/out"; }
+    wait_until 60 runs || fail "the program did not start in the session"
+    kill -KILL "$owner"
+    wait "$owner"
+    clean() {
+      "$root/tools/check-leftovers" --mark "$mark" --since "$since" --tmp /tmp --tmp "$TMPDIR" \
+        "$fake" >"$work/out" 2>"$work/err"
+    }
+    wait_until 20 clean || fail "the killed session's processes were left running"
+    [ -e "$(velmora_session_dir "$fake" "$VELMORA_SCREEN")" ] &&
+      fail "the killed session's folder was left"
     ;;
   leftovers)
     # Each kind of leftover, planted in turn, fails the check naming it; none passes it.
