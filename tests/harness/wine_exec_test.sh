@@ -8,8 +8,19 @@
 #   stopped         a SIGTERM to wine-exec (a runner's, a user's) fails the program it ran
 #   killed          a program killed by a signal fails
 #   ctest_time_out  a hanging test fails on its ctest TIMEOUT, and nothing of it runs on
-#   foreign_xvfb    --stop ends the session's own Xvfb, and no other process named in its file
-#   xvfb_error      "Xvfb did not start" comes with Xvfb's own last lines (shell and client)
+#   foreign_xvfb    a session ends its own Xvfb and its own processes only: another Xvfb,
+#                   and a process that carries the session's mark but is older, run on
+#   stale_entry     this script's own cleanup never signals a recorded PID that now belongs
+#                   to another process
+#   xvfb_error      "Xvfb did not start" comes with Xvfb's own last lines, and the session's
+#                   command never runs
+#   interrupted_by_sigint, interrupted_by_sigterm
+#                   a run of a ctest in a session, stopped while Wine runs (SIGINT to its
+#                   process group, SIGTERM to its PID), ends within seconds, says so, exits
+#                   with 128 + the signal's number and leaves nothing behind
+#   owner_killed    a session whose owner is SIGKILLed is still ended, by its guard
+#   leftovers       tools/check-leftovers fails naming each planted leftover, and passes
+#                   on a clean run
 #   prefix_unready  a prefix whose making failed is not marked ready; one made by another
 #                   Wine is made again
 #   prefix_stamp    a copied prefix shares only program files, and is copied again when its
@@ -17,6 +28,9 @@
 set -u
 root=$(cd "$(dirname "$0")/../.." && pwd)
 wine_exec=$root/tools/wine-exec
+wine_session=$root/tools/wine-session
+# shellcheck source=tools/lib/wine.sh
+. "$root/tools/lib/wine.sh"
 build=
 program=
 while [ $# -gt 1 ]; do
@@ -31,16 +45,39 @@ if [ -z "$build" ] || [ -z "$program" ] || [ -z "$case" ]; then
   echo "usage: wine_exec_test.sh --build-dir BUILD --program STUCK_PROGRAM CASE" >&2
   exit 2
 fi
-work=$(mktemp -d)
+build=$(cd "$build" && pwd) || exit 2
+program=$(realpath "$program") || exit 2
+# Inside the build tree: nothing of the case outside it.
+work=$(mktemp -d "$build/harness-$case.XXXXXX") || exit 2
+mkdir "$work/tmp" && export TMPDIR=$work/tmp
 # Every process started for the case carries this mark, so that the case can tell whether
 # any of them is left.
 mark=VELMORA_HARNESS_MARK=$work
-started=()
+since=$(velmora_process_start $$)
+# "PID START" of each process the case started apart from the marked ones.
+own_processes=()
+# Ends what the case started, each checked by its start time: a PID may belong to another
+# process by now.
+end_own() {
+  local entry
+  for entry in "${own_processes[@]}"; do
+    # shellcheck disable=SC2086 # PID and start
+    velmora_signal_if_same KILL $entry
+  done
+  own_processes=()
+  velmora_end_marked "$mark" "$since" >/dev/null 2>&1
+}
 cleanup() {
-  for pid in $(marked_processes) "${started[@]}"; do kill -KILL "$pid" 2>/dev/null; done
+  end_own
   rm -rf "$work"
 }
 trap cleanup EXIT
+# Starts COMMAND... in the background (PID in last) and records it as the case's own.
+start_own() {
+  "$@" &
+  last=$!
+  own_processes+=("$last $(velmora_process_start "$last")")
+}
 
 fail() {
   echo "$case: FAILED: $*" >&2
@@ -62,7 +99,7 @@ wait_until() {
 }
 
 marked_processes() {
-  grep -lzx -- "$mark" /proc/[0-9]*/environ 2>/dev/null | cut -d/ -f3
+  velmora_marked_processes "$mark" "$since" | cut -d' ' -f1
 }
 none_left() { [ -z "$(marked_processes)" ]; }
 # Whether PID has ended (a child of this shell that was not waited for is a zombie).
@@ -76,15 +113,31 @@ expect_none_left() {
   wait_until 20 none_left || fail "still running after the verdict: $(marked_processes)"
 }
 
+# Whether PID runs the script tools/wine-exec.
+is_wine_exec() {
+  [ "$(tr '\0' '\n' 2>/dev/null <"/proc/$1/cmdline" | sed -n 2p)" = "$root/tools/wine-exec" ]
+}
+# The Wine process that a wine-exec of the case started (Wine's start.exe, which runs the
+# program and passes its exit code on): the child of wine-exec that is not wine-exec's own.
+wine_process() {
+  local pid parent
+  for pid in $(marked_processes); do
+    parent=$(ps -o ppid= -p "$pid" | tr -d ' ')
+    if [ -n "$parent" ] && is_wine_exec "$parent" && ! is_wine_exec "$pid"; then
+      echo "$pid"
+      return 0
+    fi
+  done
+  return 1
+}
+
 # Starts the stuck program through wine-exec in the background (RUNNER), its output in
-# out and err, and waits until it runs; WINE_PID is the Wine process that wine-exec started
-# (Wine's start.exe, which runs the program and passes its exit code on).
+# out and err, and waits until it runs; WINE_PID is the Wine process that runs it.
 start_stuck() {
   env "$mark" "$wine_exec" --build-dir "$build" "$@" "$program" >"$work/out" 2>"$work/err" &
   runner=$!
   wait_until 60 grep -q '^stuck_program: running' "$work/out" || fail "the program did not start"
-  WINE_PID=$(pgrep -P "$runner" | head -1)
-  [ -n "$WINE_PID" ] || fail "no Wine process under wine-exec"
+  WINE_PID=$(wine_process) || fail "no Wine process under wine-exec"
 }
 
 # Waits for RUNNER; fails unless it exits with STATUS and its standard error says LINE.
@@ -136,34 +189,57 @@ EOF
     expect_none_left
     ;;
   foreign_xvfb)
-    # shellcheck source=tools/lib/wine.sh
-    . "$root/tools/lib/wine.sh"
     fake=$work/build
-    mkdir -p "$fake/wine/session"
     velmora_start_xvfb 64x64x24 "$work/xvfb.log" || fail "no Xvfb for the case"
-    xvfb=$VELMORA_XVFB_PID start=$VELMORA_XVFB_START display=$DISPLAY
-    sleep 600 >/dev/null 2>&1 &
-    other=$!
-    started+=("$xvfb" "$other")
-    # A session file naming: another program, our Xvfb as if started at another time (its
-    # PID used again), our Xvfb on another display; none of them may be signalled.
-    for named in "$other $(velmora_process_start $other) $display" \
-                 "$xvfb $((start + 1)) $display" "$xvfb $start :$((${display#:} + 1))"; do
-      read -r pid started shown <<<"$named"
-      mkdir -p "$fake/wine/session"
-      printf 'XVFB_PID=%s\nXVFB_START=%s\nexport DISPLAY=%s\n' "$pid" "$started" "$shown" \
-        >"$fake/wine/session/env"
-      "$wine_exec" --build-dir "$fake" --stop 2>"$work/err" || fail "--stop failed"
-      if ended "$other" || ended "$xvfb"; then
-        fail "--stop signalled a process its session did not start (named: $named)"
+    own_processes+=("$VELMORA_XVFB_PID $VELMORA_XVFB_START")
+    xvfb=$VELMORA_XVFB_PID
+    # Carries the session's mark, but is older than the session.
+    start_own env VELMORA_WINE_SESSION="$(velmora_session_dir "$fake" "$VELMORA_SCREEN")" \
+      sleep 600
+    older=$last
+    wait_until 10 grep -qzx "VELMORA_WINE_SESSION=.*" "/proc/$older/environ" ||
+      fail "the older process did not start"
+    # The command leaves a process of its own behind: the session must end it.
+    # shellcheck disable=SC2016 # expanded by the command's shell
+    env "$mark" "$wine_session" --build-dir "$fake" -- bash -c \
+      'echo "$DISPLAY" >"$1/display"; sleep 600 >/dev/null 2>&1 & echo $! >"$1/child"' \
+      sh "$work" >"$work/out" 2>"$work/err" || fail "the session failed"
+    display=$(cat "$work/display")
+    [ "$display" != "$DISPLAY" ] || fail "the session ran on the case's own X server"
+    ended "$xvfb" && fail "the session ended an Xvfb that it did not start"
+    ended "$older" && fail "the session ended an older process that carries its mark"
+    ended "$(cat "$work/child")" || fail "the session left its command's child running"
+    # Its X server, wineserver and Wine processes carry its mark; the older process apart,
+    # none may be left.
+    left=$(velmora_marked_processes "VELMORA_WINE_SESSION=$(velmora_session_dir "$fake" \
+      "$VELMORA_SCREEN")" "$since" | grep -v "^$older ")
+    [ -z "$left" ] || fail "the session left processes of its own running: $left"
+    # The X server is signalled only when PID, start and display all name it.
+    start=$VELMORA_XVFB_START
+    for named in "$older $(velmora_process_start "$older") $DISPLAY" \
+                 "$xvfb $((start + 1)) $DISPLAY" "$xvfb $start :$((${DISPLAY#:} + 1))"; do
+      # shellcheck disable=SC2086 # PID, start and display
+      velmora_stop_xvfb $named
+      if ended "$older" || ended "$xvfb"; then
+        fail "velmora_stop_xvfb signalled a process it was not named by (named: $named)"
       fi
     done
-    mkdir -p "$fake/wine/session"
-    printf 'XVFB_PID=%s\nXVFB_START=%s\nexport DISPLAY=%s\n' "$xvfb" "$start" "$display" \
-      >"$fake/wine/session/env"
-    "$wine_exec" --build-dir "$fake" --stop 2>"$work/err" || fail "--stop failed"
-    wait_until 10 ended "$xvfb" || fail "--stop left the session's own Xvfb running"
-    kill "$other"
+    velmora_stop_xvfb "$xvfb" "$start" "$DISPLAY"
+    wait_until 10 ended "$xvfb" || fail "velmora_stop_xvfb left the X server it named running"
+    ;;
+  stale_entry)
+    # A PID recorded for a process that has ended, and used again by another one: here one
+    # that the case starts, so that it can tell whether it was signalled.
+    sleep 600 >/dev/null 2>&1 &
+    other=$!
+    start=$(velmora_process_start "$other")
+    own_processes+=("$other $((start + 1))")
+    end_own
+    # The case's own SIGTERM now: a SIGKILL of the cleanup would have come first.
+    kill -TERM "$other"
+    wait "$other"
+    got=$?
+    [ "$got" -eq 143 ] || fail "the cleanup signalled PID $other, which it had not started (status $got)"
     ;;
   xvfb_error)
     # An Xvfb that cannot start, as on a full disk.
@@ -171,28 +247,18 @@ EOF
     printf '#!/bin/sh\necho "(EE) Fatal server error: No space left on device" >&2\nexit 1\n' \
       >"$work/bin/Xvfb"
     chmod +x "$work/bin/Xvfb"
-    # shellcheck source=tools/lib/wine.sh
-    . "$root/tools/lib/wine.sh"
     PATH=$work/bin:$PATH velmora_start_xvfb 64x64x24 "$work/xvfb.log" 2>"$work/err" &&
       fail "velmora_start_xvfb succeeded"
     for line in "Xvfb did not start" "No space left on device"; do
       grep -qF "$line" "$work/err" || fail "velmora_start_xvfb did not say: $line"
     done
-    PATH=$work/bin:$PATH /usr/bin/python3 - "$root/tests/e2e" "$work" >"$work/out" 2>"$work/err" <<'EOF'
-import os, sys
-sys.path.insert(0, sys.argv[1])
-import velmora_e2e
-session = velmora_e2e.Session.__new__(velmora_e2e.Session)
-session.screen, session.logPath = "64x64x24", os.path.join(sys.argv[2], "client.log")
-session.log = open(session.logPath, "wb")
-try:
-    session.StartXvfb()
-except velmora_e2e.Failure as failure:
-    print(failure)
-EOF
+    env "$mark" PATH="$work/bin:$PATH" "$wine_session" --build-dir "$work/build" -- \
+      touch "$work/ran" >"$work/out" 2>"$work/err" && fail "the session started without an X server"
+    [ -e "$work/ran" ] && fail "the command ran without an X server"
     for line in "Xvfb did not start" "No space left on device"; do
-      grep -qF "$line" "$work/out" || fail "the end-to-end client did not say: $line"
+      grep -qF "$line" "$work/err" || fail "wine-session did not say: $line"
     done
+    expect_none_left
     ;;
   prefix_unready)
     # Wine's tools as stand-ins: FAULT picks the step that fails.
@@ -222,8 +288,6 @@ exit 0
 EOF
     chmod +x "$work/bin"/*
     export PATH=$work/bin:$PATH VELMORA_PREFIX_TEMPLATE=$work/template
-    # shellcheck source=tools/lib/wine.sh
-    . "$root/tools/lib/wine.sh"
     for row in "wineboot|wineboot -i exited with 1" "regedit|regedit exited with 1" \
                "values|the registry values are missing"; do
       export FAULT=${row%%|*}
@@ -243,8 +307,6 @@ EOF
     [ -e "$work/template/made" ] || fail "a template made by another Wine was kept"
     ;;
   prefix_stamp)
-    # shellcheck source=tools/lib/wine.sh
-    . "$root/tools/lib/wine.sh"
     copy=$work/prefix
     template=$VELMORA_PREFIX_TEMPLATE
     velmora_prepare_prefix "$copy" 2>"$work/err" || fail "no copy made"
@@ -269,6 +331,107 @@ EOF
     velmora_prepare_prefix "$copy" 2>"$work/err" || fail "the copy was not made again"
     [ -e "$copy/marker" ] && fail "a copy of another Wine's template was kept"
     cmp -s "$copy/.velmora-ready" "$template/.velmora-ready" || fail "the new copy is not marked ready"
+    ;;
+  interrupted_by_sigint | interrupted_by_sigterm)
+    # A run as tools/test makes one: a ctest inside a session of its own, whose one test
+    # runs the stuck program in it. SIGINT goes to the run's process group, as a terminal
+    # sends it; SIGTERM to the session's PID alone, as a CI time-out does.
+    signal=${case#interrupted_by_sig}
+    signal=${signal^^}
+    fake=$work/build
+    mkdir -p "$fake/tests" "$work/ctest"
+    ln -s "$build/tests/wine_keeper.exe" "$fake/tests/wine_keeper.exe"
+    printf '#!/bin/sh\nexec "%s" --build-dir "%s" "%s" >"%s"\n' \
+      "$wine_exec" "$fake" "$program" "$work/out" >"$work/hang.sh"
+    cat >"$work/ctest/CTestTestfile.cmake" <<EOF
+add_test(hang sh "$work/hang.sh")
+set_tests_properties(hang PROPERTIES TIMEOUT 300)
+EOF
+    # As from a terminal: its own process group, and SIGINT not ignored as in a background
+    # job of this shell.
+    start_own env --default-signal=INT,QUIT "$mark" setsid "$wine_session" --build-dir "$fake" \
+      -- ctest --test-dir "$work/ctest" >"$work/ctest.out" 2>"$work/err"
+    run=$last
+    runs() { grep -qs '^stuck_program: running' "$work/out"; }
+    wait_until 60 runs || fail "the program did not start in the run"
+    case $signal in
+      INT) kill -INT -- "-$run" ;;
+      TERM) kill -TERM "$run" ;;
+    esac
+    # Within seconds: before the launcher's guard against a command that does not end when
+    # told (VELMORA_STOP_GRACE, 10 s) would kill it.
+    wait_until 8 ended "$run" || fail "the run did not end within 8 s of SIG$signal"
+    wait "$run"
+    got=$?
+    [ "$got" -eq $((128 + $(kill -l "$signal"))) ] ||
+      fail "the run exited with $got after SIG$signal"
+    grep -qF "wine-session: stopped by SIG$signal; the session was ended" "$work/err" ||
+      fail "the run did not say that SIG$signal stopped it"
+    "$root/tools/check-leftovers" --mark "$mark" --since "$since" --tmp /tmp --tmp "$TMPDIR" \
+      "$fake" >"$work/out" 2>"$work/err" || fail "the run left something behind"
+    ;;
+  owner_killed)
+    # A session whose owner is killed outright, as ctest's TIMEOUT kills a test: its guard
+    # still ends what it started.
+    fake=$work/build
+    mkdir -p "$fake/tests"
+    ln -s "$build/tests/wine_keeper.exe" "$fake/tests/wine_keeper.exe"
+    start_own env "$mark" "$wine_session" --build-dir "$fake" -- \
+      "$wine_exec" --build-dir "$fake" "$program" >"$work/out" 2>"$work/err"
+    owner=$last
+    runs() { grep -qs '^stuck_program: running' "$work/out"; }
+    wait_until 60 runs || fail "the program did not start in the session"
+    kill -KILL "$owner"
+    wait "$owner"
+    clean() {
+      "$root/tools/check-leftovers" --mark "$mark" --since "$since" --tmp /tmp --tmp "$TMPDIR" \
+        "$fake" >"$work/out" 2>"$work/err"
+    }
+    wait_until 20 clean || fail "the killed session's processes were left running"
+    [ -e "$(velmora_session_dir "$fake" "$VELMORA_SCREEN")" ] &&
+      fail "the killed session's folder was left"
+    ;;
+  leftovers)
+    # Each kind of leftover, planted in turn, fails the check naming it; none passes it.
+    fake=$work/build
+    prefix=$fake/wine/prefix-1x1x1
+    mkdir -p "$prefix" "$work/system-tmp"
+    touch "$prefix/system.reg"
+    check() {
+      "$root/tools/check-leftovers" --mark "$mark" --since "$since" --tmp "$work/system-tmp" \
+        "$fake" >"$work/out" 2>"$work/err"
+    }
+    check || fail "the check failed on a clean run"
+    grep -qF "nothing of the run is left" "$work/out" || fail "the check did not say it passed"
+    server=server-$(stat -c %D "$prefix")-$(printf '%x' "$(stat -c %i "$prefix")")
+    folder=$work/system-tmp/wine-AbC123
+    for plant in "env|its WINEPREFIX is in $fake/wine" \
+                 "command|its command line names $fake/wine" \
+                 "mark|carries $mark" \
+                 "folder|Wine server folder $folder (of $prefix)"; do
+      kind=${plant%%|*}
+      reason=${plant#*|}
+      # One process each, holding none of the case's output.
+      case $kind in
+        env) start_own env WINEPREFIX="$prefix" sleep 600 ;;
+        command) start_own tail -f "$prefix/system.reg" ;;
+        mark) start_own env "$mark" sleep 600 ;;
+        folder) mkdir -p "$folder/$server" ;;
+      esac >/dev/null 2>&1 </dev/null
+      named=$reason
+      if [ "$kind" != folder ]; then
+        named="process $last "
+        # Planted once the process runs with its environment and command line.
+        planted() { grep -qE 'sleep|tail' "/proc/$last/cmdline"; }
+        wait_until 10 planted || fail "the $kind plant did not start"
+      fi
+      check && fail "the check passed with a planted $kind leftover"
+      grep -F -- "$named" "$work/err" | grep -qF -- "$reason" ||
+        fail "the check did not name the planted $kind leftover ($named: $reason)"
+      end_own
+      rm -rf "$folder"
+      wait_until 10 check || fail "the check still fails once the $kind leftover is gone"
+    done
     ;;
   *)
     echo "wine_exec_test.sh: no case $case" >&2
