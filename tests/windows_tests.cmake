@@ -27,6 +27,9 @@ velmora_target_options(velmora_test_support)
 
 # Every Wine test shares one session (X server, wineserver); the last test ends it.
 set(WINE_EXEC ${PROJECT_SOURCE_DIR}/tools/wine-exec --build-dir ${CMAKE_BINARY_DIR})
+# A command (e.g. an end-to-end runner) inside a Wine session of this build tree:
+# ${WINE_SESSION} [--screen WxHxD] -- COMMAND ARGS...
+set(WINE_SESSION ${PROJECT_SOURCE_DIR}/tools/wine-session --build-dir ${CMAKE_BINARY_DIR})
 # Every test has a TIMEOUT sized to it (ctest's default is 25 minutes): a hang fails. The
 # session's start may make the checkout's Wine prefix first (about 15 s, more under load).
 add_test(NAME wine_session_start COMMAND ${WINE_EXEC} $<TARGET_FILE:wine_keeper> --check)
