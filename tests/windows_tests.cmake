@@ -1,5 +1,5 @@
 # Tests of the Win32 and OpenGL shell, run for real under Wine: real windows, rendering
-# contexts, display-mode calls and message boxes, through the wine-exec wrapper.
+# contexts, display-mode calls and message boxes, through tools/wine-exec.
 set(VELMORA_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources to build for Windows")
 if(NOT EXISTS ${VELMORA_GOOGLETEST_SOURCE}/CMakeLists.txt)
   message(WARNING "No GoogleTest sources at ${VELMORA_GOOGLETEST_SOURCE}: Windows tests skipped")
@@ -25,17 +25,17 @@ add_library(velmora_test_support STATIC
 target_link_libraries(velmora_test_support PUBLIC velmora_app gtest)
 velmora_target_options(velmora_test_support)
 
-# Every Wine test shares one session (X server, wineserver); the last test ends it.
-set(WINE_EXEC ${PROJECT_SOURCE_DIR}/tools/wine-exec --build-dir ${CMAKE_BINARY_DIR})
-# A command (e.g. an end-to-end runner) inside a Wine session of this build tree:
-# ${WINE_SESSION} [--screen WxHxD] -- COMMAND ARGS...
-set(WINE_SESSION ${PROJECT_SOURCE_DIR}/tools/wine-session --build-dir ${CMAKE_BINARY_DIR})
+# The one way to run a Windows test program: in the build tree's Wine session when ctest
+# runs inside one (tools/test), else in a session of its own for that one program.
+set(WINE_EXEC "${PROJECT_SOURCE_DIR}/tools/wine-exec" --build-dir "${CMAKE_BINARY_DIR}")
+# A command (an end-to-end runner) inside a Wine session of this build tree, the run's own
+# when ctest runs inside one: ${WINE_SESSION} [--screen WxHxD] -- COMMAND ARGS...
+set(WINE_SESSION "${PROJECT_SOURCE_DIR}/tools/wine-session" --build-dir "${CMAKE_BINARY_DIR}")
 # Every test has a TIMEOUT sized to it (ctest's default is 25 minutes): a hang fails. The
-# session's start may make the checkout's Wine prefix first (about 15 s, more under load).
+# first session may make the checkout's Wine prefix (about 15 s, more under load): done up
+# front, so that no test spends its own time-out on it.
 add_test(NAME wine_session_start COMMAND ${WINE_EXEC} $<TARGET_FILE:wine_keeper> --check)
 set_tests_properties(wine_session_start PROPERTIES FIXTURES_SETUP wine_session TIMEOUT 180)
-add_test(NAME wine_session_stop COMMAND ${WINE_EXEC} --stop)
-set_tests_properties(wine_session_stop PROPERTIES FIXTURES_CLEANUP wine_session TIMEOUT 30)
 
 # A Windows program of the tests, run under Wine: built alike whatever it measures or tests
 # (options, static runtime), so that two programs differ only in their sources. WINMAIN

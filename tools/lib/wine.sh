@@ -2,6 +2,8 @@
 # Sourced: the project's own Wine prefixes and private X servers. Never touches ~/.wine.
 
 VELMORA_WINE_LIB=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# shellcheck source=tools/lib/process.sh
+. "$VELMORA_WINE_LIB/process.sh"
 VELMORA_WINE_ENV_FILE=$VELMORA_WINE_LIB/wine.env
 # The checkout's one made prefix; every prefix the tools and tests use is a copy of it that
 # shares its program files (see velmora_copy_prefix). The tests point it elsewhere.
@@ -156,16 +158,6 @@ velmora_start_xvfb() {
   export DISPLAY=:$display
 }
 
-# When process PID started, in clock ticks after boot: a PID used again after the process
-# ended has another.
-velmora_process_start() {
-  local stat
-  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
-  # The fields after the command name, which is in parentheses and may hold spaces.
-  read -r -a fields <<<"${stat##*) }"
-  echo "${fields[19]}"
-}
-
 # Whether PID is still the Xvfb that velmora_start_xvfb started at START for DISPLAY: an
 # Xvfb with our command line, started then, serving that display. After a crash the PID
 # may have gone to another program. (With -displayfd, Xvfb writes no /tmp/.X<n>-lock.)
@@ -189,4 +181,27 @@ velmora_is_our_xvfb() {
 velmora_stop_xvfb() {
   velmora_is_our_xvfb "$1" "$2" "$3" && kill "$1" 2>/dev/null
   return 0
+}
+
+# The screen of a session that names none.
+# shellcheck disable=SC2034 # for the scripts that source this
+VELMORA_SCREEN=1024x768x24
+
+# The folder of the session that tools/wine-session holds on build tree BUILD for KEY (a
+# screen as WxHxD, or "display"), and its prefix.
+velmora_session_dir() {
+  echo "$1/wine/session-$2"
+}
+velmora_session_prefix() {
+  echo "$1/wine/prefix-$2"
+}
+
+# Whether this process runs inside the live session of BUILD and KEY: the one that
+# VELMORA_WINE_SESSION names, whose owner still runs.
+velmora_in_session() {
+  local dir pid start
+  dir=$(velmora_session_dir "$1" "$2")
+  [ "${VELMORA_WINE_SESSION:-}" = "$dir" ] || return 1
+  read -r pid start 2>/dev/null <"$dir/owner" || return 1
+  [ -n "$pid" ] && [ "$(velmora_process_start "$pid")" = "$start" ]
 }

@@ -1,0 +1,128 @@
+# shellcheck shell=bash
+# Sourced: the processes a tool starts, told when to stop, and ended only when they are
+# known to be its own (PID, start time and a mark in their environment, never a name).
+
+# When process PID started, in clock ticks after boot: a PID used again after the process
+# ended has another.
+velmora_process_start() {
+  local stat fields
+  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+  # The fields after the command name, which is in parentheses and may hold spaces.
+  read -r -a fields <<<"${stat##*) }"
+  echo "${fields[19]}"
+}
+
+# Whether PID still runs (a process that ended but was not waited for is a zombie).
+velmora_alive() {
+  local stat
+  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+  stat=${stat##*) }
+  [ "${stat%% *}" != Z ]
+}
+
+# Sends SIGNAL to PID if it is still the process that started at START.
+velmora_signal_if_same() {
+  [ "$(velmora_process_start "$2" 2>/dev/null)" = "$3" ] && kill "-$1" "$2" 2>/dev/null
+  return 0
+}
+
+# "PID START" of every process whose environment holds ENTRY (NAME=VALUE) exactly and that
+# started at or after SINCE (in ticks, as velmora_process_start gives): what a tool that
+# exported ENTRY at SINCE started, and its children's children. This shell is left out.
+velmora_marked_processes() {
+  local entry=$1 since=$2 file pid start
+  while IFS= read -r file; do
+    pid=${file#/proc/}
+    pid=${pid%/environ}
+    [ "$pid" = $$ ] && continue
+    start=$(velmora_process_start "$pid") || continue
+    [ "$start" -ge "$since" ] && echo "$pid $start"
+  done < <(grep -lzxF -- "$entry" /proc/[0-9]*/environ 2>/dev/null)
+}
+
+# Ends every process that velmora_marked_processes ENTRY SINCE names, but the PIDs after
+# SINCE: SIGTERM, then SIGKILL to those still running after a few seconds. Fails, naming
+# them on standard error, if any is left.
+velmora_end_marked() {
+  local entry=$1 since=$2 signal pid start left end
+  shift 2
+  local keep=" $* "
+  for signal in TERM KILL; do
+    left=
+    while read -r pid start; do
+      [ -n "$pid" ] || continue
+      case $keep in *" $pid "*) continue ;; esac
+      velmora_signal_if_same "$signal" "$pid" "$start"
+      left=1
+    done < <(velmora_marked_processes "$entry" "$since")
+    [ -n "$left" ] || return 0
+    end=$((SECONDS + 5))
+    while [ $SECONDS -lt $end ]; do
+      left=
+      while read -r pid start; do
+        [ -n "$pid" ] || continue
+        case $keep in *" $pid "*) continue ;; esac
+        left="$left $pid"
+      done < <(velmora_marked_processes "$entry" "$since")
+      [ -n "$left" ] || return 0
+      sleep 0.1
+    done
+  done
+  echo "still running after SIGKILL:$left" >&2
+  return 1
+}
+
+# The running child of velmora_run_child, and the name of the first stopping signal
+# (INT, TERM or HUP) that this shell received.
+VELMORA_CHILD=
+VELMORA_CHILD_START=
+VELMORA_STOPPED=
+# How long a told child may take to end before it is killed.
+VELMORA_STOP_GRACE=${VELMORA_STOP_GRACE:-10}
+
+velmora_on_stop() {
+  [ -n "$VELMORA_STOPPED" ] || VELMORA_STOPPED=$1
+  [ -z "$VELMORA_CHILD" ] || velmora_signal_if_same "$1" "$VELMORA_CHILD" "$VELMORA_CHILD_START"
+}
+
+# Catches SIGINT, SIGTERM and SIGHUP: the running child is told (the same signal), and the
+# caller sees VELMORA_STOPPED once it returns.
+velmora_trap_stops() {
+  local signal
+  for signal in INT TERM HUP; do
+    # shellcheck disable=SC2064 # the signal's name, now
+    trap "velmora_on_stop $signal" "$signal"
+  done
+}
+
+# 128 + the number of the signal in VELMORA_STOPPED.
+velmora_stop_status() {
+  echo $((128 + $(kill -l "$VELMORA_STOPPED")))
+}
+
+# Runs COMMAND... as a child and returns its status. A background child of a shell without
+# job control would ignore SIGINT: it gets the default action back, so that Ctrl-C reaches
+# it. A child told to stop gets VELMORA_STOP_GRACE seconds, then SIGKILL. Nothing runs once
+# the shell was told to stop.
+velmora_run_child() {
+  local status end
+  [ -z "$VELMORA_STOPPED" ] || return "$(velmora_stop_status)"
+  env --default-signal=INT,QUIT "$@" &
+  VELMORA_CHILD=$!
+  VELMORA_CHILD_START=$(velmora_process_start "$VELMORA_CHILD")
+  while :; do
+    wait "$VELMORA_CHILD"
+    status=$?
+    # Returned for a caught signal while the child runs on, or ended and waited for.
+    [ -n "$VELMORA_CHILD_START" ] || break
+    [ "$(velmora_process_start "$VELMORA_CHILD" 2>/dev/null)" = "$VELMORA_CHILD_START" ] || break
+    if [ -n "$VELMORA_STOPPED" ]; then
+      end=$((SECONDS + VELMORA_STOP_GRACE))
+      while velmora_alive "$VELMORA_CHILD" && [ $SECONDS -lt $end ]; do sleep 0.1; done
+      velmora_alive "$VELMORA_CHILD" &&
+        velmora_signal_if_same KILL "$VELMORA_CHILD" "$VELMORA_CHILD_START"
+    fi
+  done
+  VELMORA_CHILD=
+  return "$status"
+}
