@@ -48,7 +48,8 @@ function(velmora_e2e_test name case label)
             --time-limit 100 ${case}
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
   # The case's own limit ends it cleanly, with a line; ctest's TIMEOUT is the guard behind it.
-  set_tests_properties(${name} PROPERTIES TIMEOUT 120 LABELS ${label})
+  set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine_session TIMEOUT 120
+    LABELS ${label})
   velmora_screen_lock(${name} ${screen})
 endfunction()
 

@@ -47,7 +47,8 @@ foreach(name release.unpacked_run softpipe.release.unpacked_run)
             /usr/bin/python3 ${VELMORA_RELEASE_CASES} --build-dir ${CMAKE_BINARY_DIR}
             --version ${PROJECT_VERSION} --package ${VELMORA_PACKAGE_NAME}
             --time-limit 100 unpacked_run)
-  set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED velmora_package TIMEOUT 120)
+  set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED "velmora_package;wine_session"
+    TIMEOUT 120)
   velmora_screen_lock(${name} ${velmora_release_screen})
 endforeach()
 set_tests_properties(release.unpacked_run PROPERTIES LABELS e2e)
