@@ -1,11 +1,12 @@
 # The harness's own tests: wine-exec's verdict on a program that ends, hangs or is killed,
-# its care with X servers it did not start, and the making of Wine prefixes
+# the session's care with X servers and processes it did not start, and the making of Wine
+# prefixes
 # (tests/harness/wine_exec_test.sh; each case one ctest test).
 velmora_wine_program(stuck_program SOURCES ${CMAKE_CURRENT_LIST_DIR}/stuck_program.cpp)
 
 set(VELMORA_HARNESS_TEST ${CMAKE_CURRENT_LIST_DIR}/wine_exec_test.sh)
-foreach(case exit_status time_out stopped killed ctest_time_out foreign_xvfb xvfb_error
-             prefix_unready prefix_stamp)
+foreach(case exit_status time_out stopped killed ctest_time_out foreign_xvfb stale_entry
+             xvfb_error prefix_unready prefix_stamp)
   add_test(NAME harness.${case}
     COMMAND bash ${VELMORA_HARNESS_TEST} --build-dir ${CMAKE_BINARY_DIR}
             --program $<TARGET_FILE:stuck_program> ${case})

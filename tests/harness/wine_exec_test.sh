@@ -8,8 +8,12 @@
 #   stopped         a SIGTERM to wine-exec (a runner's, a user's) fails the program it ran
 #   killed          a program killed by a signal fails
 #   ctest_time_out  a hanging test fails on its ctest TIMEOUT, and nothing of it runs on
-#   foreign_xvfb    --stop ends the session's own Xvfb, and no other process named in its file
-#   xvfb_error      "Xvfb did not start" comes with Xvfb's own last lines (shell and client)
+#   foreign_xvfb    a session ends its own Xvfb and its own processes only: another Xvfb,
+#                   and a process that carries the session's mark but is older, run on
+#   stale_entry     this script's own cleanup never signals a recorded PID that now belongs
+#                   to another process
+#   xvfb_error      "Xvfb did not start" comes with Xvfb's own last lines, and the session's
+#                   command never runs
 #   prefix_unready  a prefix whose making failed is not marked ready; one made by another
 #                   Wine is made again
 #   prefix_stamp    a copied prefix shares only program files, and is copied again when its
@@ -17,6 +21,9 @@
 set -u
 root=$(cd "$(dirname "$0")/../.." && pwd)
 wine_exec=$root/tools/wine-exec
+wine_session=$root/tools/wine-session
+# shellcheck source=tools/lib/wine.sh
+. "$root/tools/lib/wine.sh"
 build=
 program=
 while [ $# -gt 1 ]; do
@@ -31,16 +38,38 @@ if [ -z "$build" ] || [ -z "$program" ] || [ -z "$case" ]; then
   echo "usage: wine_exec_test.sh --build-dir BUILD --program STUCK_PROGRAM CASE" >&2
   exit 2
 fi
-work=$(mktemp -d)
+build=$(cd "$build" && pwd) || exit 2
+# Inside the build tree: nothing of the case outside it.
+work=$(mktemp -d "$build/harness-$case.XXXXXX") || exit 2
+mkdir "$work/tmp" && export TMPDIR=$work/tmp
 # Every process started for the case carries this mark, so that the case can tell whether
 # any of them is left.
 mark=VELMORA_HARNESS_MARK=$work
-started=()
+since=$(velmora_process_start $$)
+# "PID START" of each process the case started apart from the marked ones.
+own_processes=()
+# Ends what the case started, each checked by its start time: a PID may belong to another
+# process by now.
+end_own() {
+  local entry
+  for entry in "${own_processes[@]}"; do
+    # shellcheck disable=SC2086 # PID and start
+    velmora_signal_if_same KILL $entry
+  done
+  own_processes=()
+  velmora_end_marked "$mark" "$since" >/dev/null 2>&1
+}
 cleanup() {
-  for pid in $(marked_processes) "${started[@]}"; do kill -KILL "$pid" 2>/dev/null; done
+  end_own
   rm -rf "$work"
 }
 trap cleanup EXIT
+# Starts COMMAND... in the background (PID in last) and records it as the case's own.
+start_own() {
+  "$@" &
+  last=$!
+  own_processes+=("$last $(velmora_process_start "$last")")
+}
 
 fail() {
   echo "$case: FAILED: $*" >&2
@@ -62,7 +91,7 @@ wait_until() {
 }
 
 marked_processes() {
-  grep -lzx -- "$mark" /proc/[0-9]*/environ 2>/dev/null | cut -d/ -f3
+  velmora_marked_processes "$mark" "$since" | cut -d' ' -f1
 }
 none_left() { [ -z "$(marked_processes)" ]; }
 # Whether PID has ended (a child of this shell that was not waited for is a zombie).
@@ -76,15 +105,31 @@ expect_none_left() {
   wait_until 20 none_left || fail "still running after the verdict: $(marked_processes)"
 }
 
+# Whether PID runs the script tools/wine-exec.
+is_wine_exec() {
+  [ "$(tr '\0' '\n' 2>/dev/null <"/proc/$1/cmdline" | sed -n 2p)" = "$root/tools/wine-exec" ]
+}
+# The Wine process that a wine-exec of the case started (Wine's start.exe, which runs the
+# program and passes its exit code on): the child of wine-exec that is not wine-exec's own.
+wine_process() {
+  local pid parent
+  for pid in $(marked_processes); do
+    parent=$(ps -o ppid= -p "$pid" | tr -d ' ')
+    if [ -n "$parent" ] && is_wine_exec "$parent" && ! is_wine_exec "$pid"; then
+      echo "$pid"
+      return 0
+    fi
+  done
+  return 1
+}
+
 # Starts the stuck program through wine-exec in the background (RUNNER), its output in
-# out and err, and waits until it runs; WINE_PID is the Wine process that wine-exec started
-# (Wine's start.exe, which runs the program and passes its exit code on).
+# out and err, and waits until it runs; WINE_PID is the Wine process that runs it.
 start_stuck() {
   env "$mark" "$wine_exec" --build-dir "$build" "$@" "$program" >"$work/out" 2>"$work/err" &
   runner=$!
   wait_until 60 grep -q '^stuck_program: running' "$work/out" || fail "the program did not start"
-  WINE_PID=$(pgrep -P "$runner" | head -1)
-  [ -n "$WINE_PID" ] || fail "no Wine process under wine-exec"
+  WINE_PID=$(wine_process) || fail "no Wine process under wine-exec"
 }
 
 # Waits for RUNNER; fails unless it exits with STATUS and its standard error says LINE.
@@ -136,34 +181,54 @@ EOF
     expect_none_left
     ;;
   foreign_xvfb)
-    # shellcheck source=tools/lib/wine.sh
-    . "$root/tools/lib/wine.sh"
     fake=$work/build
-    mkdir -p "$fake/wine/session"
     velmora_start_xvfb 64x64x24 "$work/xvfb.log" || fail "no Xvfb for the case"
-    xvfb=$VELMORA_XVFB_PID start=$VELMORA_XVFB_START display=$DISPLAY
-    sleep 600 >/dev/null 2>&1 &
-    other=$!
-    started+=("$xvfb" "$other")
-    # A session file naming: another program, our Xvfb as if started at another time (its
-    # PID used again), our Xvfb on another display; none of them may be signalled.
-    for named in "$other $(velmora_process_start $other) $display" \
-                 "$xvfb $((start + 1)) $display" "$xvfb $start :$((${display#:} + 1))"; do
-      read -r pid started shown <<<"$named"
-      mkdir -p "$fake/wine/session"
-      printf 'XVFB_PID=%s\nXVFB_START=%s\nexport DISPLAY=%s\n' "$pid" "$started" "$shown" \
-        >"$fake/wine/session/env"
-      "$wine_exec" --build-dir "$fake" --stop 2>"$work/err" || fail "--stop failed"
-      if ended "$other" || ended "$xvfb"; then
-        fail "--stop signalled a process its session did not start (named: $named)"
+    own_processes+=("$VELMORA_XVFB_PID $VELMORA_XVFB_START")
+    xvfb=$VELMORA_XVFB_PID
+    # Carries the session's mark, but is older than the session.
+    start_own env VELMORA_WINE_SESSION="$(velmora_session_dir "$fake" "$VELMORA_SCREEN")" \
+      sleep 600
+    older=$last
+    wait_until 10 grep -qzx "VELMORA_WINE_SESSION=.*" "/proc/$older/environ" ||
+      fail "the older process did not start"
+    # The command leaves a process of its own behind: the session must end it.
+    # shellcheck disable=SC2016 # expanded by the command's shell
+    env "$mark" "$wine_session" --build-dir "$fake" -- bash -c \
+      'echo "$DISPLAY" >"$1/display"; sleep 600 >/dev/null 2>&1 & echo $! >"$1/child"' \
+      sh "$work" >"$work/out" 2>"$work/err" || fail "the session failed"
+    display=$(cat "$work/display")
+    [ "$display" != "$DISPLAY" ] || fail "the session ran on the case's own X server"
+    ended "$xvfb" && fail "the session ended an Xvfb that it did not start"
+    ended "$older" && fail "the session ended an older process that carries its mark"
+    ended "$(cat "$work/child")" || fail "the session left its command's child running"
+    serving() { awk -v name="@/tmp/.X11-unix/X${display#:}" '$8 == name' /proc/net/unix | grep -q .; }
+    serving && fail "the session's own X server still serves $display"
+    # The X server is signalled only when PID, start and display all name it.
+    start=$VELMORA_XVFB_START
+    for named in "$older $(velmora_process_start "$older") $DISPLAY" \
+                 "$xvfb $((start + 1)) $DISPLAY" "$xvfb $start :$((${DISPLAY#:} + 1))"; do
+      # shellcheck disable=SC2086 # PID, start and display
+      velmora_stop_xvfb $named
+      if ended "$older" || ended "$xvfb"; then
+        fail "velmora_stop_xvfb signalled a process it was not named by (named: $named)"
       fi
     done
-    mkdir -p "$fake/wine/session"
-    printf 'XVFB_PID=%s\nXVFB_START=%s\nexport DISPLAY=%s\n' "$xvfb" "$start" "$display" \
-      >"$fake/wine/session/env"
-    "$wine_exec" --build-dir "$fake" --stop 2>"$work/err" || fail "--stop failed"
-    wait_until 10 ended "$xvfb" || fail "--stop left the session's own Xvfb running"
-    kill "$other"
+    velmora_stop_xvfb "$xvfb" "$start" "$DISPLAY"
+    wait_until 10 ended "$xvfb" || fail "velmora_stop_xvfb left the X server it named running"
+    ;;
+  stale_entry)
+    # A PID recorded for a process that has ended, and used again by another one: here one
+    # that the case starts, so that it can tell whether it was signalled.
+    sleep 600 >/dev/null 2>&1 &
+    other=$!
+    start=$(velmora_process_start "$other")
+    own_processes+=("$other $((start + 1))")
+    end_own
+    # The case's own SIGTERM now: a SIGKILL of the cleanup would have come first.
+    kill -TERM "$other"
+    wait "$other"
+    got=$?
+    [ "$got" -eq 143 ] || fail "the cleanup signalled PID $other, which it had not started (status $got)"
     ;;
   xvfb_error)
     # An Xvfb that cannot start, as on a full disk.
@@ -171,28 +236,18 @@ EOF
     printf '#!/bin/sh\necho "(EE) Fatal server error: No space left on device" >&2\nexit 1\n' \
       >"$work/bin/Xvfb"
     chmod +x "$work/bin/Xvfb"
-    # shellcheck source=tools/lib/wine.sh
-    . "$root/tools/lib/wine.sh"
     PATH=$work/bin:$PATH velmora_start_xvfb 64x64x24 "$work/xvfb.log" 2>"$work/err" &&
       fail "velmora_start_xvfb succeeded"
     for line in "Xvfb did not start" "No space left on device"; do
       grep -qF "$line" "$work/err" || fail "velmora_start_xvfb did not say: $line"
     done
-    PATH=$work/bin:$PATH /usr/bin/python3 - "$root/tests/e2e" "$work" >"$work/out" 2>"$work/err" <<'EOF'
-import os, sys
-sys.path.insert(0, sys.argv[1])
-import velmora_e2e
-session = velmora_e2e.Session.__new__(velmora_e2e.Session)
-session.screen, session.logPath = "64x64x24", os.path.join(sys.argv[2], "client.log")
-session.log = open(session.logPath, "wb")
-try:
-    session.StartXvfb()
-except velmora_e2e.Failure as failure:
-    print(failure)
-EOF
+    env "$mark" PATH="$work/bin:$PATH" "$wine_session" --build-dir "$work/build" -- \
+      touch "$work/ran" >"$work/out" 2>"$work/err" && fail "the session started without an X server"
+    [ -e "$work/ran" ] && fail "the command ran without an X server"
     for line in "Xvfb did not start" "No space left on device"; do
-      grep -qF "$line" "$work/out" || fail "the end-to-end client did not say: $line"
+      grep -qF "$line" "$work/err" || fail "wine-session did not say: $line"
     done
+    expect_none_left
     ;;
   prefix_unready)
     # Wine's tools as stand-ins: FAULT picks the step that fails.
@@ -222,8 +277,6 @@ exit 0
 EOF
     chmod +x "$work/bin"/*
     export PATH=$work/bin:$PATH VELMORA_PREFIX_TEMPLATE=$work/template
-    # shellcheck source=tools/lib/wine.sh
-    . "$root/tools/lib/wine.sh"
     for row in "wineboot|wineboot -i exited with 1" "regedit|regedit exited with 1" \
                "values|the registry values are missing"; do
       export FAULT=${row%%|*}
@@ -243,8 +296,6 @@ EOF
     [ -e "$work/template/made" ] || fail "a template made by another Wine was kept"
     ;;
   prefix_stamp)
-    # shellcheck source=tools/lib/wine.sh
-    . "$root/tools/lib/wine.sh"
     copy=$work/prefix
     template=$VELMORA_PREFIX_TEMPLATE
     velmora_prepare_prefix "$copy" 2>"$work/err" || fail "no copy made"

@@ -22,13 +22,13 @@ velmora_alive() {
 
 # Sends SIGNAL to PID if it is still the process that started at START.
 velmora_signal_if_same() {
-  [ "$(velmora_process_start "$2" 2>/dev/null)" = "$3" ] && kill "-$1" "$2" 2>/dev/null
+  [ -n "${3:-}" ] && [ "$(velmora_process_start "$2" 2>/dev/null)" = "$3" ] && kill "-$1" "$2" 2>/dev/null
   return 0
 }
 
 # "PID START" of every process whose environment holds ENTRY (NAME=VALUE) exactly and that
-# started at or after SINCE (in ticks, as velmora_process_start gives): what a tool that
-# exported ENTRY at SINCE started, and its children's children. This shell is left out.
+# started after SINCE (in ticks, as velmora_process_start gives): what a tool that
+# exported ENTRY at SINCE started, and their children. This shell is left out.
 velmora_marked_processes() {
   local entry=$1 since=$2 file pid start
   while IFS= read -r file; do
@@ -36,7 +36,7 @@ velmora_marked_processes() {
     pid=${pid%/environ}
     [ "$pid" = $$ ] && continue
     start=$(velmora_process_start "$pid") || continue
-    [ "$start" -ge "$since" ] && echo "$pid $start"
+    [ "$start" -gt "$since" ] && echo "$pid $start"
   done < <(grep -lzxF -- "$entry" /proc/[0-9]*/environ 2>/dev/null)
 }
 
