@@ -65,3 +65,23 @@ foreach(leg IN LISTS VELMORA_DRIVER_LEGS)
     velmora_leg_test(${leg} ${leg}.e2e.${case})
   endforeach()
 endforeach()
+
+# The client's own guards: outside a Wine session, and in a session of the wrong screen, a
+# case fails at once, saying how to start it.
+add_test(NAME e2e.guard.outside_a_session
+  COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WINEPREFIX --unset=VELMORA_WINE_LOCALE
+          ${VELMORA_E2E_PYTHON} ${VELMORA_E2E_CASES} --build-dir ${CMAKE_BINARY_DIR}
+          --time-limit 30 window_at_start
+  WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
+set_tests_properties(e2e.guard.outside_a_session PROPERTIES TIMEOUT 60 LABELS e2e
+  PASS_REGULAR_EXPRESSION
+  "FAILED after [0-9.]+ s: DISPLAY, WINEPREFIX, VELMORA_WINE_LOCALE not set: run this inside")
+add_test(NAME e2e.guard.wrong_screen
+  COMMAND ${WINE_SESSION} --screen 1024x768x24 --
+          ${VELMORA_E2E_PYTHON} ${VELMORA_E2E_CASES} --build-dir ${CMAKE_BINARY_DIR}
+          --time-limit 30 fullscreen_switch
+  WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
+set_tests_properties(e2e.guard.wrong_screen PROPERTIES FIXTURES_REQUIRED wine_session TIMEOUT 60
+  LABELS e2e PASS_REGULAR_EXPRESSION
+  "FAILED after [0-9.]+ s: the session's X screen is 1024x768x24, this needs 800x600x16")
+velmora_screen_lock(e2e.guard.wrong_screen 1024x768x24)
