@@ -6,7 +6,8 @@ velmora_wine_program(stuck_program SOURCES ${CMAKE_CURRENT_LIST_DIR}/stuck_progr
 
 set(VELMORA_HARNESS_TEST ${CMAKE_CURRENT_LIST_DIR}/wine_exec_test.sh)
 foreach(case exit_status time_out stopped killed ctest_time_out foreign_xvfb stale_entry
-             xvfb_error prefix_unready prefix_stamp)
+             xvfb_error interrupted_by_sigint interrupted_by_sigterm leftovers prefix_unready
+             prefix_stamp)
   add_test(NAME harness.${case}
     COMMAND bash ${VELMORA_HARNESS_TEST} --build-dir ${CMAKE_BINARY_DIR}
             --program $<TARGET_FILE:stuck_program> ${case})

@@ -14,6 +14,12 @@
 #                   to another process
 #   xvfb_error      "Xvfb did not start" comes with Xvfb's own last lines, and the session's
 #                   command never runs
+#   interrupted_by_sigint, interrupted_by_sigterm
+#                   a run of a ctest in a session, stopped while Wine runs (SIGINT to its
+#                   process group, SIGTERM to its PID), ends within seconds, says so, exits
+#                   with 128 + the signal's number and leaves nothing behind
+#   leftovers       tools/check-leftovers fails naming each planted leftover, and passes
+#                   on a clean run
 #   prefix_unready  a prefix whose making failed is not marked ready; one made by another
 #                   Wine is made again
 #   prefix_stamp    a copied prefix shares only program files, and is copied again when its
@@ -39,6 +45,7 @@ if [ -z "$build" ] || [ -z "$program" ] || [ -z "$case" ]; then
   exit 2
 fi
 build=$(cd "$build" && pwd) || exit 2
+program=$(realpath "$program") || exit 2
 # Inside the build tree: nothing of the case outside it.
 work=$(mktemp -d "$build/harness-$case.XXXXXX") || exit 2
 mkdir "$work/tmp" && export TMPDIR=$work/tmp
@@ -201,8 +208,11 @@ EOF
     ended "$xvfb" && fail "the session ended an Xvfb that it did not start"
     ended "$older" && fail "the session ended an older process that carries its mark"
     ended "$(cat "$work/child")" || fail "the session left its command's child running"
-    serving() { awk -v name="@/tmp/.X11-unix/X${display#:}" '$8 == name' /proc/net/unix | grep -q .; }
-    serving && fail "the session's own X server still serves $display"
+    # Its X server, wineserver and Wine processes carry its mark; the older process apart,
+    # none may be left.
+    left=$(velmora_marked_processes "VELMORA_WINE_SESSION=$(velmora_session_dir "$fake" \
+      "$VELMORA_SCREEN")" "$since" | grep -v "^$older ")
+    [ -z "$left" ] || fail "the session left processes of its own running: $left"
     # The X server is signalled only when PID, start and display all name it.
     start=$VELMORA_XVFB_START
     for named in "$older $(velmora_process_start "$older") $DISPLAY" \
@@ -320,6 +330,86 @@ EOF
     velmora_prepare_prefix "$copy" 2>"$work/err" || fail "the copy was not made again"
     [ -e "$copy/marker" ] && fail "a copy of another Wine's template was kept"
     cmp -s "$copy/.velmora-ready" "$template/.velmora-ready" || fail "the new copy is not marked ready"
+    ;;
+  interrupted_by_sigint | interrupted_by_sigterm)
+    # A run as tools/test makes one: a ctest inside a session of its own, whose one test
+    # runs the stuck program in it. SIGINT goes to the run's process group, as a terminal
+    # sends it; SIGTERM to the session's PID alone, as a CI time-out does.
+    signal=${case#interrupted_by_sig}
+    signal=${signal^^}
+    fake=$work/build
+    mkdir -p "$fake/tests" "$work/ctest"
+    ln -s "$build/tests/wine_keeper.exe" "$fake/tests/wine_keeper.exe"
+    printf '#!/bin/sh\nexec "%s" --build-dir "%s" "%s" >"%s"\n' \
+      "$wine_exec" "$fake" "$program" "$work/out" >"$work/hang.sh"
+    cat >"$work/ctest/CTestTestfile.cmake" <<EOF
+add_test(hang sh "$work/hang.sh")
+set_tests_properties(hang PROPERTIES TIMEOUT 300)
+EOF
+    # As from a terminal: its own process group, and SIGINT not ignored as in a background
+    # job of this shell.
+    start_own env --default-signal=INT,QUIT "$mark" setsid "$wine_session" --build-dir "$fake" \
+      -- ctest --test-dir "$work/ctest" >"$work/ctest.out" 2>"$work/err"
+    run=$last
+    runs() { grep -qs '^stuck_program: running' "$work/out"; }
+    wait_until 60 runs || fail "the program did not start in the run"
+    case $signal in
+      INT) kill -INT -- "-$run" ;;
+      TERM) kill -TERM "$run" ;;
+    esac
+    # Within seconds: before the launcher's guard against a command that does not end when
+    # told (VELMORA_STOP_GRACE, 10 s) would kill it.
+    wait_until 8 ended "$run" || fail "the run did not end within 8 s of SIG$signal"
+    wait "$run"
+    got=$?
+    [ "$got" -eq $((128 + $(kill -l "$signal"))) ] ||
+      fail "the run exited with $got after SIG$signal"
+    grep -qF "wine-session: stopped by SIG$signal; the session was ended" "$work/err" ||
+      fail "the run did not say that SIG$signal stopped it"
+    "$root/tools/check-leftovers" --mark "$mark" --since "$since" --tmp /tmp --tmp "$TMPDIR" \
+      "$fake" >"$work/out" 2>"$work/err" || fail "the run left something behind"
+    ;;
+  leftovers)
+    # Each kind of leftover, planted in turn, fails the check naming it; none passes it.
+    fake=$work/build
+    prefix=$fake/wine/prefix-1x1x1
+    mkdir -p "$prefix" "$work/system-tmp"
+    touch "$prefix/system.reg"
+    check() {
+      "$root/tools/check-leftovers" --mark "$mark" --since "$since" --tmp "$work/system-tmp" \
+        "$fake" >"$work/out" 2>"$work/err"
+    }
+    check || fail "the check failed on a clean run"
+    grep -qF "nothing of the run is left" "$work/out" || fail "the check did not say it passed"
+    server=server-$(stat -c %D "$prefix")-$(printf '%x' "$(stat -c %i "$prefix")")
+    folder=$work/system-tmp/wine-AbC123
+    for plant in "env|its WINEPREFIX is in $fake/wine" \
+                 "command|its command line names $fake/wine" \
+                 "mark|carries $mark" \
+                 "folder|Wine server folder $folder (of $prefix)"; do
+      kind=${plant%%|*}
+      reason=${plant#*|}
+      # One process each, holding none of the case's output.
+      case $kind in
+        env) start_own env WINEPREFIX="$prefix" sleep 600 ;;
+        command) start_own tail -f "$prefix/system.reg" ;;
+        mark) start_own env "$mark" sleep 600 ;;
+        folder) mkdir -p "$folder/$server" ;;
+      esac >/dev/null 2>&1 </dev/null
+      named=$reason
+      if [ "$kind" != folder ]; then
+        named="process $last "
+        # Planted once the process runs with its environment and command line.
+        planted() { grep -qE 'sleep|tail' "/proc/$last/cmdline"; }
+        wait_until 10 planted || fail "the $kind plant did not start"
+      fi
+      check && fail "the check passed with a planted $kind leftover"
+      grep -F -- "$named" "$work/err" | grep -qF -- "$reason" ||
+        fail "the check did not name the planted $kind leftover ($named: $reason)"
+      end_own
+      rm -rf "$folder"
+      wait_until 10 check || fail "the check still fails once the $kind leftover is gone"
+    done
     ;;
   *)
     echo "wine_exec_test.sh: no case $case" >&2
