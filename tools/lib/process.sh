@@ -80,9 +80,20 @@ VELMORA_STOPPED=
 # How long a told child may take to end before it is killed.
 VELMORA_STOP_GRACE=${VELMORA_STOP_GRACE:-10}
 
+# With VELMORA_STOP_MARK (NAME=VALUE) and VELMORA_STOP_SINCE set, the signal also goes to
+# every process carrying that mark, as a terminal sends it to its whole process group: a
+# child that waits for its own children before it ends (cmake --build does) ends at once.
+VELMORA_STOP_MARK=
+VELMORA_STOP_SINCE=
+
 velmora_on_stop() {
+  local pid start
   [ -n "$VELMORA_STOPPED" ] || VELMORA_STOPPED=$1
   [ -z "$VELMORA_CHILD" ] || velmora_signal_if_same "$1" "$VELMORA_CHILD" "$VELMORA_CHILD_START"
+  [ -n "$VELMORA_STOP_MARK" ] || return 0
+  while read -r pid start; do
+    velmora_signal_if_same "$1" "$pid" "$start"
+  done < <(velmora_marked_processes "$VELMORA_STOP_MARK" "$VELMORA_STOP_SINCE")
 }
 
 # Catches SIGINT, SIGTERM and SIGHUP: the running child is told (the same signal), and the
