@@ -31,6 +31,9 @@ velmora_target_options(velmora_test_support)
 # The one way to run a Windows test program: in the build tree's Wine session when ctest
 # runs inside one (tools/test), else in a session of its own for that one program.
 set(WINE_EXEC "${PROJECT_SOURCE_DIR}/tools/wine-exec" --build-dir "${CMAKE_BINARY_DIR}")
+# A command (an end-to-end runner) inside a Wine session of this build tree, the run's own
+# when ctest runs inside one: ${WINE_SESSION} [--screen WxHxD] -- COMMAND ARGS...
+set(WINE_SESSION "${PROJECT_SOURCE_DIR}/tools/wine-session" --build-dir "${CMAKE_BINARY_DIR}")
 # Every test has a TIMEOUT sized to it (ctest's default is 25 minutes): a hang fails. The
 # first session may make the checkout's Wine prefix (about 15 s, more under load): done up
 # front, so that no test spends its own time-out on it.

@@ -1,8 +1,11 @@
 #!/usr/bin/python3
-"""End-to-end cases of the real velmora.exe, each run on an X server of its own.
+"""End-to-end cases of the real velmora.exe, each a fresh program on the X screen it needs.
 
     e2e_cases.py --build-dir BUILD CASE     runs one case; exit status 0 when it holds
-    e2e_cases.py --list                     names the cases
+    e2e_cases.py --list                     names the cases, each with its X screen
+
+A case runs inside a session of tools/wine-session whose X screen is the case's (ctest
+starts each so).
 
 Expected pictures are worked out here from the program's rules (the camera, the cube
 places, the light fixed to the viewer, the overlay's character grid), never taken from
@@ -867,7 +870,8 @@ def odd_sized_picture(session):
 
 
 def main():
-    _, arguments = CaseArguments(Cases)
+    # Each listed with the X screen its session must show: the runner starts it in one.
+    _, arguments = CaseArguments(Cases, listing=lambda name: "%s %s" % (name, Cases[name][1]))
 
     def run(name):
         function, screen = Cases[name]

@@ -1,10 +1,12 @@
 """A small X client that runs the real velmora.exe under Wine and drives it like a user.
 
-Each Session owns a private Xvfb, a Wine prefix of the cases' own in the build tree and a
-persistent wineserver on it. The program gets keys, pointer motion and buttons through XTest, the
-client area is read back from the root window, and message boxes are found by their X
-window name (the caption) and read, text and buttons, by window_probe.exe from inside the
-same Wine session. Run by Debian's /usr/bin/python3 with python3-xlib and python3-pil.
+It runs inside a Wine session of tools/wine-session, which owns the X server, the build
+tree's prefix and the wineserver and hands this client DISPLAY, WINEPREFIX and the locale
+that Wine alone gets. A Session starts the program and window_probe.exe in it. The program
+gets keys, pointer motion and buttons through XTest, the client area is read back from the
+root window, and message boxes are found by their X window name (the caption) and read,
+text and buttons, by window_probe.exe. Run by Debian's /usr/bin/python3 with python3-xlib
+and python3-pil.
 """
 
 import argparse
@@ -19,26 +21,14 @@ from Xlib import X, XK, display as xdisplay
 from Xlib.ext import xtest
 
 RepoRoot = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-WineLib = os.path.join(RepoRoot, "tools", "lib", "wine.sh")
-WineEnvFile = os.path.join(RepoRoot, "tools", "lib", "wine.env")
-
-
-def WineEnvironment():
-    """The project's Wine environment, as tools/lib/wine.sh reads it too: KEY=VALUE lines."""
-    values = {}
-    with open(WineEnvFile) as lines:
-        for line in lines:
-            line = line.rstrip("\n")
-            if line and not line.startswith("#"):
-                key, _, value = line.partition("=")
-                values[key] = value
-    return values
+# What the Wine session hands its command; without them this is no session.
+SessionVariables = ("DISPLAY", "WINEPREFIX", "VELMORA_WINE_LOCALE")
 
 ClientWidth = 800
 ClientHeight = 600
 # Wine's own error lines, kept in each case's log (the other classes would fill it).
 WineDebug = "-all,err+all"
-# The log of the running case: Xvfb's, the Wine server's and the programs' own output.
+# The log of the running case: the output of the Wine programs it started.
 CaseLog = None
 CurrentCase = None
 TimeLimit = 0  # seconds a case may take, from --time-limit; 0: no limit
@@ -68,20 +58,26 @@ def Tail(path, lines=12):
     return "\n".join("  " + line for line in text[-lines:]) or "  (no output)"
 
 
-def CaseArguments(names, *options):
-    """The command line of a case runner: --build-dir, the given options, --list (prints the
-    case names and exits) and the cases to run (all when none is named)."""
-    # Ended from outside (a runner's SIGTERM, Ctrl-C) or by the time limit: the case fails
-    # with a line that says so, and its X server and Wine are still stopped.
+def StopOnSignals():
+    """Ended from outside (the Wine session passing on a SIGTERM, Ctrl-C) or by the time
+    limit: Stopped is raised, so that the run fails with a line that says so and still ends
+    the programs it started."""
     def stop(number, _):
         raise Stopped("ended by %s" % signal.Signals(number).name)
 
     def late(*_):
-        raise Stopped("did not finish within the time limit of %d s" % arguments.time_limit)
+        raise Stopped("did not finish within the time limit of %d s" % TimeLimit)
 
     for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
         signal.signal(number, stop)
     signal.signal(signal.SIGALRM, late)
+
+
+def CaseArguments(names, *options, listing=str):
+    """The command line of a case runner: --build-dir, the given options, --list (prints
+    listing(name) for each case, its name by default, and exits) and the cases to run (all
+    when none is named)."""
+    StopOnSignals()
     parser = argparse.ArgumentParser()
     parser.add_argument("--build-dir", default=os.path.join(RepoRoot, "build", "windows"))
     # Each case's own guard, a little below ctest's TIMEOUT so that the case still cleans up.
@@ -95,7 +91,7 @@ def CaseArguments(names, *options):
     TimeLimit = arguments.time_limit
     if arguments.list:
         for name in names:
-            print(name)
+            print(listing(name))
         sys.exit(0)
     arguments.cases = arguments.cases or list(names)
     return parser, arguments
@@ -124,7 +120,7 @@ def RunCases(names, describe, run):
             print("%s: FAILED after %.1f s: %s" % (name, time.time() - began, failure),
                   flush=True)
             if CaseLog:
-                print("%s: Wine's and Xvfb's own output is kept in %s; its end:\n%s"
+                print("%s: the Wine programs' own output is kept in %s; its end:\n%s"
                       % (name, CaseLog, Tail(CaseLog)), flush=True)
             failed.append(name)
             if isinstance(failure, Stopped):
@@ -141,35 +137,31 @@ def log(message):
     print("  " + message, flush=True)
 
 
-def PreparePrefix(buildDir, name):
-    """A prefix of the cases' own in the build tree, made once by the project's recipe (no
-    crash dialog, unmanaged windows); never a copy of a prefix that a session may be using."""
-    own = os.path.join(buildDir, "wine", name)
-    script = '. "%s" && velmora_prepare_prefix "%s"' % (WineLib, own)
-    made = subprocess.run(["bash", "-c", script], stdin=subprocess.DEVNULL)
-    check(made.returncode == 0, "the Wine prefix %s could not be made" % own)
-    return own
+def SessionEnvironment():
+    """The environment that the Wine session handed this process; a Failure outside one."""
+    missing = [name for name in SessionVariables if not os.environ.get(name)]
+    check(not missing, "%s not set: run this inside a Wine session, e.g. tools/wine-session "
+          "--build-dir BUILD [--screen WxHxD] -- /usr/bin/python3 %s ..."
+          % (", ".join(missing), os.path.relpath(sys.argv[0])))
+    return dict(os.environ, WINEDEBUG=WineDebug)
 
 
 class Session:
-    def __init__(self, buildDir, screen="1024x768x24"):
+    """The program and the probe in the current Wine session, which must show SCREEN (an X
+    screen of that size and depth); the output of the Wine programs in the case's log."""
+
+    def __init__(self, buildDir, screen="1024x768x24", name=None):
         self.buildDir = os.path.abspath(buildDir)
         self.screen = screen
         self.depth = int(screen.split("x")[2])
-        # One prefix per screen kind, so that the two kinds of case may run side by side.
-        self.prefix = PreparePrefix(self.buildDir, "prefix-e2e-" + screen)
         self.exe = os.path.join(self.buildDir, "velmora.exe")
         self.probeExe = os.path.join(self.buildDir, "tests", "window_probe.exe")
-        self.xvfb = None
         self.program = None
         self.x = None
         self.held = set()
         self.env = None
-        global CaseLog
-        CaseLog = os.path.join(self.buildDir, "wine", "logs", "%s.log" % (CurrentCase or "e2e"))
-        os.makedirs(os.path.dirname(CaseLog), exist_ok=True)
-        self.logPath = CaseLog
-        self.log = open(CaseLog, "wb")
+        self.log = None
+        self.name = name or CurrentCase or "e2e"
 
     # --- session -------------------------------------------------------------------------
 
@@ -182,24 +174,24 @@ class Session:
         return self
 
     def Begin(self):
-        self.StartXvfb()
-        self.env = dict(os.environ)
-        self.env.update(WineEnvironment())
-        self.env.update({"DISPLAY": self.displayName, "WINEPREFIX": self.prefix,
-                         "WINEDEBUG": WineDebug})
-        # A server of the prefix still ending (the last case's) makes "wineserver -p" exit
-        # with 2, and the program's own start would then race it: wait until it has ended.
-        end = time.time() + 20
-        while True:
-            subprocess.run(["wineserver", "-k"], env=self.env, stderr=self.log)
-            subprocess.run(["wineserver", "-w"], env=self.env, stderr=self.log)
-            started = subprocess.run(["wineserver", "-p"], env=self.env,
-                                     stdin=subprocess.DEVNULL, stdout=self.log,
-                                     stderr=self.log).returncode
-            if started == 0:
-                break
-            check(time.time() < end, "wineserver -p exited with %d for 20 s" % started)
-            time.sleep(0.1)
+        self.env = SessionEnvironment()
+        # Wine's own locale: LC_ALL for Wine alone (the code page of the program's texts).
+        self.env["LC_ALL"] = self.env["VELMORA_WINE_LOCALE"]
+        global CaseLog
+        CaseLog = os.path.join(self.buildDir, "wine", "logs", "%s.log" % self.name)
+        os.makedirs(os.path.dirname(CaseLog), exist_ok=True)
+        self.logPath = CaseLog
+        self.log = open(CaseLog, "wb")
+        displayName = self.env["DISPLAY"]
+        try:
+            self.x = xdisplay.Display(displayName)
+        except Exception as error:
+            raise Failure("the X display %s cannot be opened: %s" % (displayName, error))
+        self.root = self.x.screen().root
+        shown = "%dx%dx%d" % (self.x.screen().width_in_pixels,
+                              self.x.screen().height_in_pixels, self.x.screen().root_depth)
+        check(shown == self.screen, "the session's X screen is %s, this needs %s: run it in a "
+              "session of tools/wine-session --screen %s" % (shown, self.screen, self.screen))
 
     def __exit__(self, *exc):
         for code in list(self.held):
@@ -207,31 +199,11 @@ class Session:
         if self.program and self.program.poll() is None:
             self.program.kill()
             self.program.wait()
-        if self.env:  # never the user's own prefix
-            subprocess.run(["wineserver", "-k"], env=self.env, stderr=self.log)
-            subprocess.run(["wineserver", "-w"], env=self.env, stderr=self.log)
         if self.x:
             self.x.close()
-        if self.xvfb:
-            self.xvfb.kill()
-            self.xvfb.wait()
-        self.log.close()
+        if self.log:
+            self.log.close()
         return False
-
-    def StartXvfb(self):
-        read, write = os.pipe()
-        self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write), "-screen", "0", self.screen, "-nolisten", "tcp",
-             "-noreset"], pass_fds=(write,), stdin=subprocess.DEVNULL,
-            stdout=self.log, stderr=self.log)
-        os.close(write)
-        with os.fdopen(read) as pipe:
-            number = pipe.readline().strip()
-        self.log.flush()
-        check(number, "Xvfb did not start; the end of its output:\n%s" % Tail(self.logPath, 5))
-        self.displayName = ":" + number
-        self.x = xdisplay.Display(self.displayName)
-        self.root = self.x.screen().root
 
     def Launch(self, cwd=RepoRoot):
         """Starts velmora.exe with CWD as its current directory (where data/ is read)."""

@@ -7,7 +7,8 @@ same bytes from a second build elsewhere.
     release_cases.py --list                                                     names the cases
 
 The zip is NAME.zip, the one the build's "package" target made in BUILD. Each case unpacks it
-into an empty temporary folder of its own, outside the source tree.
+into an empty temporary folder of its own, away from the sources (in the build tree inside a
+Wine session).
 """
 
 import calendar
@@ -533,9 +534,14 @@ def main():
     release = Release(os.path.abspath(arguments.build_dir), arguments.package, arguments.version)
 
     def run(name):
+        # In the system's temporary folder, or inside a Wine session in the session's own in
+        # the build tree: either way away from the sources, whose data/ the program must not
+        # find.
         work = tempfile.mkdtemp(prefix="velmora-release-")
         try:
-            check(not os.path.realpath(work).startswith(RepoRoot + os.sep),
+            place = os.path.realpath(work)
+            check(not place.startswith(RepoRoot + os.sep)
+                  or place.startswith(os.path.realpath(release.build) + os.sep),
                   "the temporary folder %s lies in the source tree" % work)
             Cases[name](release, work)
         finally:

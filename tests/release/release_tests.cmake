@@ -23,7 +23,7 @@ set_tests_properties(release.package PROPERTIES FIXTURES_SETUP velmora_package
   RESOURCE_LOCK velmora_build_tree TIMEOUT 300)
 
 set(VELMORA_RELEASE_CASES ${CMAKE_CURRENT_LIST_DIR}/release_cases.py)
-foreach(case package_contents package_imports package_resources package_manifest unpacked_run
+foreach(case package_contents package_imports package_resources package_manifest
     reproducible zip_order manifest_rules vector_rows)
   add_test(NAME release.${case}
     COMMAND /usr/bin/python3 ${VELMORA_RELEASE_CASES} --build-dir ${CMAKE_BINARY_DIR}
@@ -38,14 +38,18 @@ set_tests_properties(release.reproducible PROPERTIES TIMEOUT 600)
 # The resources are read in the Wine session of the other Windows tests.
 set_tests_properties(release.package_resources PROPERTIES
   FIXTURES_REQUIRED "velmora_package;wine_session")
-# The run shares the end-to-end cases' Wine prefix and so takes turns with them.
-set_tests_properties(release.unpacked_run PROPERTIES RESOURCE_LOCK velmora_e2e_1024x768x24
-  LABELS e2e)
-
-# The unpacked run on the slow driver too.
-add_test(NAME softpipe.release.unpacked_run
-  COMMAND /usr/bin/python3 ${VELMORA_RELEASE_CASES} --build-dir ${CMAKE_BINARY_DIR}
-          --version ${PROJECT_VERSION} --package ${VELMORA_PACKAGE_NAME} unpacked_run)
-set_tests_properties(softpipe.release.unpacked_run PROPERTIES FIXTURES_REQUIRED velmora_package
-  TIMEOUT 120 RESOURCE_LOCK velmora_e2e_1024x768x24)
+# The unpacked run, on the default driver and on the slow one, is an end-to-end run: inside a
+# Wine session, taking turns on its screen with the end-to-end cases.
+set(velmora_release_screen 1024x768x24)
+foreach(name release.unpacked_run softpipe.release.unpacked_run)
+  add_test(NAME ${name}
+    COMMAND ${WINE_SESSION} --screen ${velmora_release_screen} --
+            /usr/bin/python3 ${VELMORA_RELEASE_CASES} --build-dir ${CMAKE_BINARY_DIR}
+            --version ${PROJECT_VERSION} --package ${VELMORA_PACKAGE_NAME}
+            --time-limit 100 unpacked_run)
+  set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED "velmora_package;wine_session"
+    TIMEOUT 120)
+  velmora_screen_lock(${name} ${velmora_release_screen})
+endforeach()
+set_tests_properties(release.unpacked_run PROPERTIES LABELS e2e)
 velmora_leg_test(softpipe softpipe.release.unpacked_run)
