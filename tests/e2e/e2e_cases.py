@@ -487,6 +487,9 @@ KeyLagFrames = 1
 # How far a distance read from the silhouettes of the spinning cubes may stray from the
 # camera's, as a share of it.
 DistanceReading = 0.04
+# How far the cubes' area may stray from the inverse square of the distance read, as a factor:
+# the spin turns more or fewer faces towards the camera.
+SizeReading = 1.5
 
 
 def PictureTimes(program, count, seconds=0.0):
@@ -542,11 +545,12 @@ def Fly(session, program, what, press, release, seconds, expected):
           "expected %.2f to %.2f (%.0f units/s for %.2f to %.2f s)"
           % (what, flown, math.copysign(least, expected), math.copysign(most, expected),
              expected, times.least, times.most))
-    # The area goes with the inverse square of the distance: clear for the long flights.
-    if abs(expected) * times.least > 5:
-        grown = newSize / size
-        check(grown > 2 if expected < 0 else grown < 0.5, "%s: the cubes %s only by %.2f"
-              % (what, "grew" if expected < 0 else "shrank", grown))
+    # The area goes with the inverse square of the distance read: clear for the long flights.
+    if abs(flown) > 5:
+        grown, match = newSize / size, (distance / now) ** 2
+        check(match / SizeReading < grown < match * SizeReading, "%s: the cubes %s by %.2f, "
+              "not about %.2f as the distance %.2f -> %.2f says"
+              % (what, "grew" if grown > 1 else "shrank", grown, match, distance, now))
     return ((abs(flown) - reading) / times.most, (abs(flown) + reading) / max(times.least, 1e-3))
 
 
