@@ -616,8 +616,8 @@ def flight(session):
                SlowFlightSpeed)
     # Shift divides the speed by 5: by more than 3 and less than 8, as far as the two
     # flights' times tell.
-    check(fast[1] / slow[0] > 3 and fast[0] / slow[1] < 8, "Shift: %.1f to %.1f against "
-          "%.1f to %.1f units/s" % (slow + fast))
+    check(fast[1] / max(slow[0], 1e-3) > 3 and fast[0] / slow[1] < 8,
+          "Shift: %.1f to %.1f against %.1f to %.1f units/s" % (slow + fast))
     Fly(session, program, "Up", *Keys(session, "Up"), 0.5, -FlightSpeed)
     Reset(session, program)
     Fly(session, program, "left button", *Button(session, 1), 0.4, -FlightSpeed)
