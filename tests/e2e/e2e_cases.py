@@ -465,48 +465,82 @@ def Looks(program, shots=3):
     return tuple(sum(r[i] for r in readings) / shots for i in (0, 1))
 
 
-# A flight is held for at least this many frames, so that the frames at its two ends weigh
-# little: the program sees a press and a release up to a frame late, and its step is the
-# speed times the previous frame's time, so the time it flies may differ from the time the
-# input was held by about a frame at each end, a third one to spare.
+# A flight is held for at least this many frames and judged against the times at which the
+# pictures around its two ends were seen. The program's step is the speed times the previous
+# frame's time, so its flight runs from a timer reading two frames before the first frame that
+# sees the press to one in the frame before the last that sees the key down: a frame in
+# progress at the press counts whole, however long it took, and one in progress at the release
+# is lost whole. Wine may pass a key on this many frames late.
 FlightFrames = 10
-FlightEndFrames = 3
+KeyLagFrames = 1
 # How far a distance read from the silhouettes of the spinning cubes may stray from the
 # camera's, as a share of it.
 DistanceReading = 0.04
+# How far the cubes' area may stray from the inverse square of the distance read, as a factor:
+# the spin turns more or fewer faces towards the camera.
+SizeReading = 1.5
+
+
+def PictureTimes(program, count, seconds=0.0):
+    """The time of the start of the wait, then the time at which each of at least COUNT new
+    pictures was seen, until SECONDS have passed."""
+    times = [time.time()]
+    while len(times) <= count or times[-1] - times[0] < seconds:
+        program.WaitFrames(1)
+        times.append(time.time())
+    return times
+
+
+class Flight:
+    """The time an input was held and the least and most time the program can have flown in
+    it, from the times at which pictures were seen before, during and after the hold (each
+    list starting with the time its wait began)."""
+
+    def __init__(self, before, during, after):
+        self.held = after[0] - during[0]
+        # At least from the picture the press may lag to the third-last one of the hold.
+        self.least = max(0.0, during[-4] - during[KeyLagFrames])
+        # At most from before the two pictures ahead of the press to the picture the release
+        # may lag to.
+        self.most = after[1 + KeyLagFrames] - before[0]
+        self.pictures = len(during) - 1
 
 
 def Fly(session, program, what, press, release, seconds, expected):
     """Holds an input for SECONDS and at least FlightFrames frames; checks the distance
-    flown along the view against EXPECTED units per second (negative: forward) times the
-    held time, give or take the frames at the ends of the hold (the longest time between two
-    pictures in it), and that the cubes grew or shrank to match. Returns the speed."""
+    flown along the view against EXPECTED units per second (negative: forward) over the
+    least and the most time the program can have flown, as the pictures seen around the
+    hold's ends tell, and that the cubes grew or shrank to match. Returns the least and most
+    speed that the distance allows."""
     distance, size = Looks(program)
+    before = PictureTimes(program, 2)  # the two pictures before the press
     press()
-    began = time.time()
     try:
-        frames = program.WaitFrames(FlightFrames, seconds)
+        during = PictureTimes(program, FlightFrames, seconds)
     finally:
         release()
-    held = time.time() - began
-    Settle(program)
+    after = PictureTimes(program, SettleFrames)
     now, newSize = Looks(program)
     flown = now - distance
-    slack = (abs(expected) * FlightEndFrames * frames.longest +
-             DistanceReading * (distance + now))
-    speed = flown / held
-    log("%s held %.2f s over %d pictures (at most %.0f ms apart): distance %.2f -> %.2f, "
-        "%.1f units/s, %.2f units flown of %.2f +- %.2f, cubes %.0f -> %.0f pixels"
-        % (what, held, frames.count, 1000 * frames.longest, distance, now, speed, flown,
-           expected * held, slack, size, newSize))
-    check(abs(flown - expected * held) <= slack, "%s: %.2f units flown in %.2f s, expected "
-          "%.2f +- %.2f (%.0f units/s)" % (what, flown, held, expected * held, slack, expected))
-    # The area goes with the inverse square of the distance: clear for the long flights.
-    if abs(expected) * held > 5:
-        grown = newSize / size
-        check(grown > 2 if expected < 0 else grown < 0.5, "%s: the cubes %s only by %.2f"
-              % (what, "grew" if expected < 0 else "shrank", grown))
-    return speed
+    times = Flight(before, during, after)
+    reading = DistanceReading * (distance + now)
+    least = abs(expected) * times.least - reading
+    most = abs(expected) * times.most + reading
+    log("%s held %.2f s over %d pictures, flown for %.2f to %.2f s: distance %.2f -> %.2f, "
+        "%.2f units flown of %.2f to %.2f, cubes %.0f -> %.0f pixels"
+        % (what, times.held, times.pictures, times.least, times.most, distance, now, flown,
+           math.copysign(least, expected), math.copysign(most, expected), size, newSize))
+    check(flown * expected > 0 and least <= abs(flown) <= most, "%s: %.2f units flown, "
+          "expected %.2f to %.2f (%.0f units/s for %.2f to %.2f s)"
+          % (what, flown, math.copysign(least, expected), math.copysign(most, expected),
+             expected, times.least, times.most))
+    # The area goes with the inverse square of the distance read: clear for the long flights.
+    if abs(flown) > 5:
+        grown, match = newSize / size, (distance / now) ** 2
+        check(match / SizeReading < grown < match * SizeReading, "%s: the cubes %s by %.2f, "
+              "not about %.2f as the distance %.2f -> %.2f says"
+              % (what, "grew" if grown > 1 else "shrank", grown, match, distance, now))
+    return ((abs(flown) - reading) / times.most, (abs(flown) + reading) / max(times.least, 1e-3))
 
 
 def Keys(session, *names):
@@ -554,8 +588,8 @@ def Reset(session, program):
 
 @Case()
 def flight(session):
-    """Up/Down and the mouse buttons fly at 25 units/s, with Shift at 5 (compared over the
-    same held time); R puts the camera back at its start."""
+    """Up/Down and the mouse buttons fly at 25 units/s, with Shift at 5, over the time the
+    pictures around each hold tell; R puts the camera back at its start."""
     Start(session, "n")
     program = RenderWindow(session)
     program.WaitDrawn()
@@ -569,8 +603,10 @@ def flight(session):
     fast = Fly(session, program, "Down", *Keys(session, "Down"), 0.5, FlightSpeed)
     slow = Fly(session, program, "Shift+Down", *Keys(session, "Shift_L", "Down"), 0.5,
                SlowFlightSpeed)
-    check(3 < fast / slow < 8, "Shift: %.1f against %.1f units/s over the same time"
-          % (slow, fast))
+    # Shift divides the speed by 5: by more than 3 and less than 8, as far as the two
+    # flights' times tell.
+    check(fast[1] / max(slow[0], 1e-3) > 3 and fast[0] / slow[1] < 8,
+          "Shift: %.1f to %.1f against %.1f to %.1f units/s" % (slow + fast))
     Fly(session, program, "Up", *Keys(session, "Up"), 0.5, -FlightSpeed)
     Reset(session, program)
     Fly(session, program, "left button", *Button(session, 1), 0.4, -FlightSpeed)
@@ -625,8 +661,7 @@ def turning(session):
     Settle(program)
 
     # From afar the cubes' centroids are close to their centres' projections.
-    session.Hold(("Down",), 0.5)
-    Settle(program)
+    Fly(session, program, "Down", *Keys(session, "Down"), 0.5, FlightSpeed)
     distance = Looks(program)[0]
 
     # Mouse: a move of 50 pixels turns by 5 degrees, once; the cursor is re-centred.
