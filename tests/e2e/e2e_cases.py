@@ -477,8 +477,9 @@ KeyLagFrames = 1
 # camera's, as a share of it.
 DistanceReading = 0.04
 # How far the cubes' area may stray from the inverse square of the distance read, as a factor:
-# the spin turns more or fewer faces towards the camera.
-SizeReading = 1.5
+# the spin turns more or fewer faces towards the camera, and a cube shows from one to the
+# square root of 3 times a face's area, whatever the frame rate.
+SizeReading = 2.0
 
 
 def PictureTimes(program, count, seconds=0.0):
@@ -643,8 +644,10 @@ def quick_taps(session):
     Quit(session)
 
 
-# A turn key is held for 1, 2, 4 ... frames until the view has turned; then the view must
-# stand still over this many frames, in which a turn of a degree a frame would show.
+# A turn key is held until a picture shows the view turned by this many pixels (a degree a
+# frame is some 12 pixels); then the view must stand still over TurnStillFrames frames, in
+# which a turn of a degree a frame would show.
+TurnSeenPixels = 20
 TurnStillFrames = 10
 
 
@@ -691,23 +694,27 @@ def turning(session):
                            before.right.centre + after.right.centre))
         distance = Reset(session, program)
 
-    # Keys turn by one degree per frame: held for a few frames, more each time, until the
-    # view has moved; the direction is what the rules fix, the amount is the frame rate's.
+    # Keys turn by one degree per frame: held until a picture shows the view moved, and let
+    # go at once, so that however many frames pass between two pictures the cubes stay in
+    # sight; the direction is what the rules fix, the amount is the frame rate's.
     for key, axis, sign in (("Right", 0, -1), ("Left", 0, 1), ("Next", 1, -1),
                             ("Prior", 1, 1)):
         before = Silhouettes(program).middle
-        frames, moved = 1, 0.0
-        while abs(moved) < 20 and frames <= 64:
-            session.Press(key)
-            try:
-                program.WaitFrames(frames)
-            finally:
-                session.Release(key)
-            Settle(program)
-            moved = Silhouettes(program).middle[axis] - before[axis]
-            frames *= 2
-        check(moved * sign > 20, "%s: the view moved %+.0f pixels along %s"
+        seen = []
+
+        def Turned():
+            seen.append(Silhouettes(program).middle[axis] - before[axis])
+            return abs(seen[-1]) >= TurnSeenPixels
+
+        session.Press(key)
+        try:
+            WaitFor(program, "%s turned the view" % key, Turned)
+        finally:
+            session.Release(key)
+        moved = seen[-1]
+        check(moved * sign > 0, "%s: the view moved %+.0f pixels along %s"
               % (key, moved, "xy"[axis]))
+        Settle(program)
         # Still turning would move the view by a degree (12 pixels) per frame; the spin
         # alone moves the silhouettes' centroids by a few pixels.
         still = Silhouettes(program).middle[axis]
