@@ -5,7 +5,7 @@
 velmora_wine_program(stuck_program SOURCES ${CMAKE_CURRENT_LIST_DIR}/stuck_program.cpp)
 
 set(VELMORA_HARNESS_TEST ${CMAKE_CURRENT_LIST_DIR}/wine_exec_test.sh)
-foreach(case exit_status time_out stopped killed ctest_time_out foreign_xvfb stale_entry
+foreach(case exit_status time_out stopped killed start_retried ctest_time_out foreign_xvfb stale_entry
              xvfb_error interrupted_by_sigint interrupted_by_sigterm owner_killed leftovers
              prefix_unready prefix_stamp)
   add_test(NAME harness.${case}

@@ -7,6 +7,8 @@
 #   time_out        a program that never ends fails on wine-exec's --timeout, and is ended
 #   stopped         a SIGTERM to wine-exec (a runner's, a user's) fails the program it ran
 #   killed          a program killed by a signal fails
+#   start_retried   a program that Wine could not start is started once more, and only once;
+#                   a program's own failure is never run again
 #   ctest_time_out  a hanging test fails on its ctest TIMEOUT, and nothing of it runs on
 #   foreign_xvfb    a session ends its own Xvfb and its own processes only: another Xvfb,
 #                   and a process that carries the session's mark but is older, run on
@@ -118,12 +120,14 @@ is_wine_exec() {
   [ "$(tr '\0' '\n' 2>/dev/null <"/proc/$1/cmdline" | sed -n 2p)" = "$root/tools/wine-exec" ]
 }
 # The Wine process that a wine-exec of the case started (Wine's start.exe, which runs the
-# program and passes its exit code on): the child of wine-exec that is not wine-exec's own.
+# program and passes its exit code on): the child of wine-exec that is neither wine-exec's
+# own nor the tee that passes the program's output on.
 wine_process() {
   local pid parent
   for pid in $(marked_processes); do
     parent=$(ps -o ppid= -p "$pid" | tr -d ' ')
-    if [ -n "$parent" ] && is_wine_exec "$parent" && ! is_wine_exec "$pid"; then
+    if [ -n "$parent" ] && is_wine_exec "$parent" && ! is_wine_exec "$pid" &&
+      [ "$(ps -o comm= -p "$pid")" != tee ]; then
       echo "$pid"
       return 0
     fi
@@ -173,6 +177,35 @@ case $case in
     start_stuck
     kill -KILL "$WINE_PID"
     expect_runner 137 "wine-exec: FAILED: ${program##*/} was killed by SIGKILL"
+    ;;
+  start_retried)
+    # A wine that cannot start the case's program the first time it is asked to (or ever,
+    # with ALWAYS), as Wine now and then cannot; every other call is the real one.
+    mkdir -p "$work/bin"
+    cat >"$work/bin/wine" <<EOF
+#!/bin/sh
+if [ "\$1" = "$program" ] && { [ -n "\${ALWAYS:-}" ] || [ ! -e "$work/refused" ]; }; then
+  : >"$work/refused"
+  echo "Application could not be started, or no application associated with the specified file."
+  echo "ShellExecuteEx failed: File not found." >&2
+  exit 1
+fi
+exec $(command -v wine) "\$@"
+EOF
+    chmod +x "$work/bin/wine"
+    retried="wine-exec: Wine could not start ${program##*/} (above); starting it once more"
+    env "$mark" PATH="$work/bin:$PATH" "$wine_exec" --build-dir "$build" "$program" --exit 7 \
+      >"$work/out" 2>"$work/err"
+    got=$?
+    [ "$got" -eq 7 ] || fail "exit code $got after a refused start, expected the program's 7"
+    [ "$(grep -cF -- "$retried" "$work/err")" -eq 1 ] || fail "wine-exec did not say once: $retried"
+    env "$mark" ALWAYS=1 PATH="$work/bin:$PATH" "$wine_exec" --build-dir "$build" "$program" \
+      >"$work/out" 2>"$work/err"
+    got=$?
+    [ "$got" -eq 1 ] || fail "exit code $got when Wine never starts the program, expected 1"
+    [ "$(grep -cF -- "$retried" "$work/err")" -eq 1 ] || fail "wine-exec did not start it exactly twice"
+    env "$mark" "$wine_exec" --build-dir "$build" "$program" --exit 7 >"$work/out" 2>"$work/err"
+    grep -qF -- "starting it once more" "$work/err" && fail "a program's own failure was run again"
     ;;
   ctest_time_out)
     mkdir -p "$work/ctest"
