@@ -644,9 +644,10 @@ def quick_taps(session):
     Quit(session)
 
 
-# A turn key is held until a picture shows the view turned by this many pixels (a degree a
-# frame is some 12 pixels); then the view must stand still over TurnStillFrames frames, in
-# which a turn of a degree a frame would show.
+# A turn key is held for one new picture, up to TurnHolds times, until the view has turned by
+# TurnSeenPixels (a degree a frame is some 12 pixels); then the view must stand still over
+# TurnStillFrames frames, in which a turn of a degree a frame would show.
+TurnHolds = 8
 TurnSeenPixels = 20
 TurnStillFrames = 10
 
@@ -694,27 +695,25 @@ def turning(session):
                            before.right.centre + after.right.centre))
         distance = Reset(session, program)
 
-    # Keys turn by one degree per frame: held until a picture shows the view moved, and let
-    # go at once, so that however many frames pass between two pictures the cubes stay in
-    # sight; the direction is what the rules fix, the amount is the frame rate's.
+    # Keys turn by one degree per frame: held for one new picture at a time, until the view
+    # has moved. Each hold adds the frames of one picture, however many that is, so the cubes
+    # stay in sight; the direction is what the rules fix, the amount is the frame rate's.
     for key, axis, sign in (("Right", 0, -1), ("Left", 0, 1), ("Next", 1, -1),
                             ("Prior", 1, 1)):
         before = Silhouettes(program).middle
-        seen = []
-
-        def Turned():
-            seen.append(Silhouettes(program).middle[axis] - before[axis])
-            return abs(seen[-1]) >= TurnSeenPixels
-
-        session.Press(key)
-        try:
-            WaitFor(program, "%s turned the view" % key, Turned)
-        finally:
-            session.Release(key)
-        moved = seen[-1]
-        check(moved * sign > 0, "%s: the view moved %+.0f pixels along %s"
+        moved = 0.0
+        for _ in range(TurnHolds):
+            session.Press(key)
+            try:
+                program.WaitFrames(1)
+            finally:
+                session.Release(key)
+            Settle(program)
+            moved = Silhouettes(program).middle[axis] - before[axis]
+            if abs(moved) >= TurnSeenPixels:
+                break
+        check(moved * sign >= TurnSeenPixels, "%s: the view moved %+.0f pixels along %s"
               % (key, moved, "xy"[axis]))
-        Settle(program)
         # Still turning would move the view by a degree (12 pixels) per frame; the spin
         # alone moves the silhouettes' centroids by a few pixels.
         still = Silhouettes(program).middle[axis]

@@ -21,6 +21,7 @@ from Xlib import X, XK, display as xdisplay
 from Xlib.ext import xtest
 
 RepoRoot = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+WineExecPath = os.path.join(RepoRoot, "tools", "wine-exec")
 # What the Wine session hands its command; without them this is no session.
 SessionVariables = ("DISPLAY", "WINEPREFIX", "VELMORA_WINE_LOCALE")
 
@@ -174,9 +175,8 @@ class Session:
         return self
 
     def Begin(self):
+        # tools/wine-exec gives Wine alone its locale (the code page of the program's texts).
         self.env = SessionEnvironment()
-        # Wine's own locale: LC_ALL for Wine alone (the code page of the program's texts).
-        self.env["LC_ALL"] = self.env["VELMORA_WINE_LOCALE"]
         global CaseLog
         CaseLog = os.path.join(self.buildDir, "wine", "logs", "%s.log" % self.name)
         os.makedirs(os.path.dirname(CaseLog), exist_ok=True)
@@ -197,8 +197,13 @@ class Session:
         for code in list(self.held):
             self.Release(code)
         if self.program and self.program.poll() is None:
-            self.program.kill()
-            self.program.wait()
+            # wine-exec ends the program it runs when told to.
+            self.program.terminate()
+            try:
+                self.program.wait(20)
+            except subprocess.TimeoutExpired:
+                self.program.kill()
+                self.program.wait()
         if self.x:
             self.x.close()
         if self.log:
@@ -207,9 +212,14 @@ class Session:
 
     def Launch(self, cwd=RepoRoot):
         """Starts velmora.exe with CWD as its current directory (where data/ is read)."""
-        self.program = subprocess.Popen(["wine", self.exe], cwd=cwd, env=self.env,
+        self.program = subprocess.Popen(self.WineExec(self.exe), cwd=cwd, env=self.env,
                                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                         stderr=self.log)
+
+    def WineExec(self, program):
+        """The command that runs PROGRAM in this session: tools/wine-exec, which also starts
+        it once more when Wine could not start it at all."""
+        return [WineExecPath, "--build-dir", self.buildDir, "--screen", self.screen, program]
 
     def WaitExit(self, timeout=15):
         """The program's exit code; a Failure when it does not end or a signal killed it."""
@@ -286,7 +296,7 @@ class Session:
     def Probe(self):
         """The shown top-level windows as Win32 sees them, read by window_probe.exe."""
         try:
-            result = subprocess.run(["wine", self.probeExe], env=self.env,
+            result = subprocess.run(self.WineExec(self.probeExe), env=self.env,
                                     stdout=subprocess.PIPE, stderr=self.log,
                                     stdin=subprocess.DEVNULL, timeout=30)
         except subprocess.TimeoutExpired:
