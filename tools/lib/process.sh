@@ -40,35 +40,39 @@ velmora_marked_processes() {
   done < <(grep -lzxF -- "$entry" /proc/[0-9]*/environ 2>/dev/null)
 }
 
-# Ends every process that velmora_marked_processes ENTRY SINCE names, but the PIDs after
-# SINCE: SIGTERM, then SIGKILL to those still running after a few seconds. Fails, naming
-# them on standard error, if any is left.
-velmora_end_marked() {
-  local entry=$1 since=$2 signal pid start left end
+# "PID START" of every process that velmora_marked_processes ENTRY SINCE names, but the
+# PIDs after SINCE.
+velmora_marked_but() {
+  local entry=$1 since=$2 pid start
   shift 2
   local keep=" $* "
+  while read -r pid start; do
+    [ -n "$pid" ] || continue
+    case $keep in *" $pid "*) continue ;; esac
+    echo "$pid $start"
+  done < <(velmora_marked_processes "$entry" "$since")
+}
+
+# Ends every process that velmora_marked_but ENTRY SINCE PIDS... names: SIGTERM, then
+# SIGKILL to those still running after a few seconds. Fails, naming them on standard
+# error, if any is left.
+velmora_end_marked() {
+  local signal pid start left end
   for signal in TERM KILL; do
     left=
     while read -r pid start; do
-      [ -n "$pid" ] || continue
-      case $keep in *" $pid "*) continue ;; esac
       velmora_signal_if_same "$signal" "$pid" "$start"
       left=1
-    done < <(velmora_marked_processes "$entry" "$since")
+    done < <(velmora_marked_but "$@")
     [ -n "$left" ] || return 0
     end=$((SECONDS + 5))
     while [ $SECONDS -lt $end ]; do
-      left=
-      while read -r pid start; do
-        [ -n "$pid" ] || continue
-        case $keep in *" $pid "*) continue ;; esac
-        left="$left $pid"
-      done < <(velmora_marked_processes "$entry" "$since")
+      left=$(velmora_marked_but "$@" | cut -d' ' -f1 | tr '\n' ' ')
       [ -n "$left" ] || return 0
       sleep 0.1
     done
   done
-  echo "still running after SIGKILL:$left" >&2
+  echo "still running after SIGKILL: $left" >&2
   return 1
 }
 
