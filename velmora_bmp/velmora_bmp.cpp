@@ -239,11 +239,6 @@ struct Output
     int pending; // an errno the write reports: a folder that does not exist (yet)
 };
 
-static int IsRegularOutput(const Output& output)
-{
-    return output.exists && S_ISREG(output.old.st_mode);
-}
-
 // Opens the checked file for writing; O_NONBLOCK keeps a device from holding the open.
 static int OpenChecked(int folder, const char* name, int flags, struct stat* opened)
 {
@@ -300,6 +295,9 @@ static std::string PrepareOutput(Output* output, const struct stat& input)
     }
     if (error != 0)
         return std::strerror(error);
+    // What the links lead to must be the file the system found by the name.
+    if (found && (final.st_mode == 0 || !SameFile(final, named)))
+        return ErrorText(OutputChanged);
     if (final.st_mode == 0)
         return "";
     if (!S_ISREG(final.st_mode))
@@ -378,21 +376,20 @@ static int MoveIntoPlace(const Output& output)
     int error = 0;
     HoldStoppingSignals(1);
     if (!output.exists) {
-        if (renameat2(TemporaryFolder, TemporaryName, output.folder, last, RENAME_NOREPLACE) == 0)
+        int moved =
+            renameat2(TemporaryFolder, TemporaryName, output.folder, last, RENAME_NOREPLACE);
+        // A file system that cannot refuse to replace (EINVAL) gets a look before the move.
+        struct stat there;
+        if (moved != 0 && errno == EINVAL) {
+            if (fstatat(output.folder, last, &there, AT_SYMLINK_NOFOLLOW) == 0)
+                errno = EEXIST;
+            else if (errno == ENOENT)
+                moved = renameat(TemporaryFolder, TemporaryName, output.folder, last);
+        }
+        if (moved == 0)
             TemporaryMade = 0;
         else
             error = errno == EEXIST ? OutputChanged : errno;
-        // A file system that cannot refuse to replace gets the look before the move.
-        struct stat there;
-        if (error == EINVAL) {
-            error = fstatat(output.folder, last, &there, AT_SYMLINK_NOFOLLOW) == 0 ? OutputChanged
-                    : errno == ENOENT                                              ? 0
-                                                                                   : errno;
-            if (error == 0 && renameat(TemporaryFolder, TemporaryName, output.folder, last) == 0)
-                TemporaryMade = 0;
-            else if (error == 0)
-                error = errno;
-        }
     } else {
         struct stat there;
         if (fstatat(output.folder, last, &there, AT_SYMLINK_NOFOLLOW) != 0)
@@ -483,7 +480,7 @@ static int WritePicture(const Output& output, const ImageRecord& image)
     if (output.exists && !S_ISREG(output.old.st_mode))
         return WritePpmTo(output.file, image);
     // One with other names (hard links) is written in place, so that they all see the picture.
-    if (IsRegularOutput(output) && output.old.st_nlink != 1)
+    if (output.exists && output.old.st_nlink != 1)
         return WriteInPlace(output.file, image);
     int error = ReplaceWithPicture(output, image);
     return error == NotReplaceable ? WriteInPlace(output.file, image) : error;
