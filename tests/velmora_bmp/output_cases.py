@@ -345,6 +345,13 @@ def OwnFileWithAnotherGroup(scratch):
                     old_mode=0o664)
 
 
+def AnotherUsersWritableFile(scratch):
+    # Root's file of mode 666 in the user's own folder: the user may write it but cannot give
+    # a new file root as its owner; cp writes the file itself, and it stays root's.
+    CompareAsNobody(scratch, owner=Nobody, group=Nobody, old=OldText, old_owner=0,
+                    old_group=0, old_mode=0o666)
+
+
 def CurrentFolderDeeperThanPathMax(scratch):
     # Folder names of 255 bytes, nested past PATH_MAX (4096); OUT is named from there.
     levels = 4096 // 256 + 1
@@ -516,6 +523,7 @@ def ClosedReader(scratch):
 CopyRows = {
     "writable_file_in_an_unwritable_folder": WritableFileInAnUnwritableFolder,
     "own_file_with_another_group": OwnFileWithAnotherGroup,
+    "another_users_writable_file": AnotherUsersWritableFile,
     "current_folder_deeper_than_path_max": CurrentFolderDeeperThanPathMax,
     "hard_linked_output": HardLinkedOutput,
     "group_kept_on_replace": GroupKeptOnReplace,
