@@ -16,6 +16,7 @@ the exit status). Exit status 77 is a skipped case (one that needs root, run wit
 
 import argparse
 import contextlib
+import errno
 import select
 import fcntl
 import os
@@ -111,7 +112,7 @@ def OpenFifoWriter(fifo, process):
         try:
             opened.append(os.open(fifo, os.O_WRONLY | os.O_NONBLOCK))
         except OSError as error:
-            check(error.errno == 6, "cannot open %s: %s" % (fifo, error))  # ENXIO: no reader yet
+            check(error.errno == errno.ENXIO, "cannot open %s: %s" % (fifo, error))  # no reader yet
         return opened
 
     WaitFor("reader of the input FIFO", open_writer, process)
@@ -234,7 +235,7 @@ def InFolder(descriptor, options):
 
 def Outcome(code, setup, expected):
     """What a run left: its exit status, whether OUT holds EXPECTED, OUT's mode, owner, group
-    and number of names, and whether every other name of it holds the same bytes."""
+    and number of names, and whether its other names still are that same file."""
     folder, out = setup["folder"], setup["out"]
     info = os.stat(out, dir_fd=folder)
     fd = os.open(out, os.O_RDONLY, dir_fd=folder)
@@ -248,7 +249,7 @@ def Outcome(code, setup, expected):
 
 
 def CompareWithCopy(make, user=None, inputs=None):
-    """Runs cp and the tool, each in a setup that MAKE(place, who) prepares, and expects cp
+    """Runs cp and the tool, each in a setup that MAKE(who) prepares, and expects cp
     to write and the tool to do as cp did."""
     outcomes = {}
     for who in (CopyProgram, "velmora-bmp"):
