@@ -257,3 +257,23 @@ velmora_bmp_test(refuses_three_files "-DOPTIONS=${texture}\;${texture}" -DINPUT=
 # The version is the project's own.
 velmora_bmp_test(version -DINPUT=--version -DEXPECT_EXIT=0
   "-DEXPECT_STDOUT=velmora-bmp ${PROJECT_VERSION}")
+
+# Writing OUT, one case each of tests/velmora_bmp/output_cases.py (Debian's Python, its
+# standard library only): swaps made between the check of OUT and the write, and the setups
+# where the tool must do as cp does. Exit status 77 is a case that needs root, run without.
+set(VelmoraBmpOutputCases ${CMAKE_CURRENT_LIST_DIR}/output_cases.py)
+execute_process(COMMAND /usr/bin/python3 ${VelmoraBmpOutputCases} --list
+  OUTPUT_VARIABLE outputCases RESULT_VARIABLE listed)
+if(NOT listed EQUAL 0)
+  message(FATAL_ERROR "cannot list the cases of ${VelmoraBmpOutputCases}")
+endif()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${VelmoraBmpOutputCases})
+string(REGEX MATCHALL "[a-z0-9_]+" outputCases "${outputCases}")
+foreach(case IN LISTS outputCases)
+  add_test(NAME velmora_bmp_output_${case}
+    COMMAND /usr/bin/python3 ${VelmoraBmpOutputCases} --tool $<TARGET_FILE:velmora-bmp>
+            --pictures ${VelmoraBmpFixtures} --scratch ${VelmoraBmpOutput}/output_cases
+            --texture-ppm ${TexturePpm} ${case})
+  set_tests_properties(velmora_bmp_output_${case} PROPERTIES FIXTURES_REQUIRED VelmoraBmpPictures
+    SKIP_RETURN_CODE 77 TIMEOUT 30)
+endforeach()
