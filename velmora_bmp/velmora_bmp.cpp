@@ -182,6 +182,16 @@ static int SameFile(const struct stat& one, const struct stat& other)
     return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
 }
 
+// A folder is opened only to look names up in it: without needing read permission where the
+// system can (O_PATH on Linux, POSIX's O_SEARCH), else for reading.
+#if defined(O_PATH)
+static constexpr int FolderLookup = O_PATH;
+#elif defined(O_SEARCH)
+static constexpr int FolderLookup = O_SEARCH;
+#else
+static constexpr int FolderLookup = O_RDONLY;
+#endif
+
 // Opens the folder of PATH (relative to BASE) and gives its last name. Returns 0 or the errno.
 static int OpenFolderOf(int base, const std::string& path, int* folder, std::string* last)
 {
@@ -190,7 +200,7 @@ static int OpenFolderOf(int base, const std::string& path, int* folder, std::str
     *last = slash == std::string::npos ? path : path.substr(slash + 1);
     if (last->empty())
         *last = ".";
-    *folder = openat(base, place.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    *folder = openat(base, place.c_str(), FolderLookup | O_DIRECTORY | O_CLOEXEC);
     return *folder < 0 ? errno : 0;
 }
 
@@ -340,7 +350,7 @@ static int MakeTemporary(int folder)
     std::size_t stem = std::strlen(TemporaryPattern) - std::strlen("XXXXXX");
     for (int attempt = 0; attempt < Attempts; ++attempt) {
         unsigned char noise[6];
-        if (getrandom(noise, sizeof noise, GRND_NONBLOCK) != (ssize_t)sizeof noise) {
+        if (getentropy(noise, sizeof noise) != 0) {
             struct timespec now;
             clock_gettime(CLOCK_MONOTONIC, &now);
             unsigned long long mix = (unsigned long long)now.tv_nsec * 2654435761u ^
@@ -376,9 +386,15 @@ static int MoveIntoPlace(const Output& output)
     int error = 0;
     HoldStoppingSignals(1);
     if (!output.exists) {
+#ifdef RENAME_NOREPLACE
         int moved =
             renameat2(TemporaryFolder, TemporaryName, output.folder, last, RENAME_NOREPLACE);
-        // A file system that cannot refuse to replace (EINVAL) gets a look before the move.
+#else
+        int moved = -1;
+        errno = EINVAL;
+#endif
+        // A system or a file system that cannot refuse to replace (EINVAL) gets a look before
+        // the move.
         struct stat there;
         if (moved != 0 && errno == EINVAL) {
             if (fstatat(output.folder, last, &there, AT_SYMLINK_NOFOLLOW) == 0)
