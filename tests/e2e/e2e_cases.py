@@ -37,9 +37,11 @@ from expected_texts import Box, HelpPage  # noqa: E402
 Cases = {}
 
 
-def Case(screen="1024x768x24"):
+def Case(screen="1024x768x24", locale=None):
+    """Registers a case run on an X screen SCREEN, its Wine programs in LOCALE (LC_ALL) when
+    given, else in the session's."""
     def register(function):
-        Cases[function.__name__] = (function, screen)
+        Cases[function.__name__] = (function, screen, locale)
         return function
     return register
 
@@ -86,7 +88,7 @@ def NextWindow(session, old, timeout=10):
     raise Failure("F1 opened no new window within %d s" % timeout)
 
 
-def Win32Window(session, title=b"Velmora"):
+def Win32Window(session, title="Velmora"):
     windows, mode = session.Probe()
     found = [w for w in windows if w["title"] == title and w["class"] == "OpenGL"]
     check(len(found) == 1, "%d windows of class OpenGL titled %r" % (len(found), title))
@@ -871,7 +873,7 @@ def broken_pictures(session):
         Start(session, "n", cwd=work)
         session.ExpectBox(*FontFailed, behind=True)
         box = session.ExpectBox(*ConversionFailed, owned=True, behind=True)
-        check(box["owner"] == b"Velmora", "the loader's box belongs to %r" % box["owner"])
+        check(box["owner"] == "Velmora", "the loader's box belongs to %r" % box["owner"])
         session.ExpectBox(*CubeFailed, behind=True)
         session.ExpectBox(*InitFailed, behind=False)
         Finish(session)
@@ -915,8 +917,8 @@ def main():
     _, arguments = CaseArguments(Cases, listing=lambda name: "%s %s" % (name, Cases[name][1]))
 
     def run(name):
-        function, screen = Cases[name]
-        with Session(arguments.build_dir, screen) as session:
+        function, screen, locale = Cases[name]
+        with Session(arguments.build_dir, screen, locale=locale) as session:
             function(session)
 
     return RunCases(arguments.cases, lambda name: Cases[name][0].__doc__, run)
