@@ -879,6 +879,49 @@ def broken_pictures(session):
         Finish(session)
 
 
+# Locales whose ANSI code page is not the texts' Windows-1250: (case, LC_ALL, code page).
+ForeignLocales = (
+    ("texts_en_us", "en_US.UTF-8", 1252),
+    ("texts_ru_ru", "ru_RU.UTF-8", 1251),
+    ("texts_ja_jp", "ja_JP.UTF-8", 932),
+)
+
+
+def TextsCase(name, locale, codePage):
+    def run(session):
+        check(session.CodePage() == codePage, "Wine gave the probe code page %s under %s, "
+              "not %d" % (session.CodePage(), locale, codePage))
+        log("code page %d under %s" % (codePage, locale))
+        misread = []
+        with CopiedData() as work:
+            os.remove(os.path.join(work, "data", "textura.bmp"))
+            with open(os.path.join(work, "data", "font.bmp"), "r+b") as file:
+                file.truncate(54 + 1000)  # the headers whole, the pixel rows cut short
+            # Return is the default button, Yes, in every language of Wine's buttons.
+            session.Launch(work)
+            session.ExpectBox(*StartQuestion, answer="Return", misread=misread)
+            session.ExpectBox(*ModeNotSupported, misread=misread)
+            session.ExpectBox(*ModeQuestion, answer="Return", misread=misread)
+            session.ExpectBox(*ConversionFailed, owned=True, behind=True, misread=misread)
+            session.ExpectBox(*FontFailed, behind=True, misread=misread)
+            session.ExpectBox(*CubeFailed, behind=True, misread=misread)
+            session.ExpectBox(*InitFailed, behind=False, misread=misread)
+            Finish(session)
+        check(not misread, "%d boxes read otherwise under %s: %s" % (
+            len(misread), locale, "; ".join("%r says %r, expected %r" % m for m in misread)))
+    run.__name__ = name
+    run.__doc__ = ("Under %s (code page %d): Yes at the start on the 24-bit screen, the "
+                   "switch refused and Yes to go on in a window, data/font.bmp cut short and "
+                   "data/textura.bmp missing: every box, the loader's and the opening's "
+                   "failure too, reads letter for letter as written; exit code 0."
+                   % (locale, codePage))
+    Case(locale=locale)(run)
+
+
+for name, locale, codePage in ForeignLocales:
+    TextsCase(name, locale, codePage)
+
+
 # Whether the driver takes textures whose sides are not powers of two, as the run's
 # expected OpenGL version says (a driver leg sets it, and checks the driver gives it):
 # only from OpenGL 2.0 on. Unset on the default driver, which gives 2.0 or later.
