@@ -112,7 +112,7 @@ TEST_F(RenderWindowTest, FailuresAfterTheWindowReleaseEverythingBeforeTheirBox)
         ExpectBox(box, failure.text, SetupCaption, SetupBoxType);
         EXPECT_EQ(box.mainWindow, nullptr);
         EXPECT_TRUE(box.displayRestored);
-        EXPECT_EQ(Spy.calls.back(), std::string("MessageBoxA: ") + failure.text);
+        EXPECT_EQ(Spy.calls.back(), BoxCall(failure.text));
         EXPECT_LT(Spy.IndexOf("UnregisterClassA"), Spy.IndexOf(Spy.calls.back()));
         for (const char* release : releases) {
             bool expected = false;
@@ -153,7 +153,7 @@ TEST_F(RenderWindowTest, RefusedClassRegistrationTearsNothingDown)
         ASSERT_EQ(Spy.boxes.size(), 1u);
         ExpectBox(Spy.boxes[0], ClassRefused, SetupCaption, SetupBoxType);
         std::vector<std::string> expected = {"RegisterClassExA",
-                                             std::string("MessageBoxA: ") + ClassRefused};
+                                             BoxCall(ClassRefused)};
         EXPECT_EQ(Spy.calls, expected);
     }
 }
@@ -216,7 +216,7 @@ TEST_F(RenderWindowTest, DeclinedFallbackClosesWithoutTeardown)
 
         ASSERT_EQ(Spy.boxes.size(), 3u);
         ExpectBox(Spy.boxes[2], ProgramEnds, SetupCaption, ProgramEndsBoxType);
-        EXPECT_EQ(Spy.calls.back(), std::string("MessageBoxA: ") + ProgramEnds);
+        EXPECT_EQ(Spy.calls.back(), BoxCall(ProgramEnds));
         EXPECT_EQ(Spy.Count("CreateWindowExA"), 0);
         EXPECT_EQ(Spy.Count("ShowCursor(TRUE)"), 0);
         EXPECT_EQ(Spy.Count("UnregisterClassA"), 0);
@@ -528,7 +528,7 @@ TEST_F(RenderWindowTest, TeardownReleasesEverythingAndReportsEachRefusedStep)
                 calls.push_back("RestoreDisplayMode");
             for (const RefusedStep& step : row.refused) {
                 if (call == step.call) {
-                    calls.push_back(std::string("MessageBoxA: ") + step.text);
+                    calls.push_back(BoxCall(step.text));
                     texts.push_back(step.text);
                 }
             }
@@ -553,7 +553,7 @@ TEST_F(RenderWindowTest, TeardownWithNothingHeldOnlyShowsTheCursorAndUnregisters
     CloseRenderWindow();
     // No class is registered, so the platform really refuses the unregistration.
     const std::vector<std::string> expected = {"ShowCursor(TRUE)", "UnregisterClassA",
-                                               std::string("MessageBoxA: ") + UnregisterFailed};
+                                               BoxCall(UnregisterFailed)};
     EXPECT_EQ(Spy.calls, expected);
 }
 
