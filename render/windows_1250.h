@@ -21,7 +21,8 @@ std::size_t Windows1250ToUtf16(const char* text, Unit* out, std::size_t room)
     std::size_t length = 0;
     for (; text[length] != '\0'; ++length) {
         if (length + 1 < room)
-            out[length] = static_cast<Unit>(Windows1250Unit(static_cast<unsigned char>(text[length])));
+            out[length] =
+                static_cast<Unit>(Windows1250Unit(static_cast<unsigned char>(text[length])));
     }
     if (room > 0)
         out[length < room ? length : room - 1] = 0;

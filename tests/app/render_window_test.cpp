@@ -152,8 +152,7 @@ TEST_F(RenderWindowTest, RefusedClassRegistrationTearsNothingDown)
                   0);
         ASSERT_EQ(Spy.boxes.size(), 1u);
         ExpectBox(Spy.boxes[0], ClassRefused, SetupCaption, SetupBoxType);
-        std::vector<std::string> expected = {"RegisterClassExA",
-                                             BoxCall(ClassRefused)};
+        std::vector<std::string> expected = {"RegisterClassExA", BoxCall(ClassRefused)};
         EXPECT_EQ(Spy.calls, expected);
     }
 }

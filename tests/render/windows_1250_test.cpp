@@ -61,8 +61,8 @@ TEST(Windows1250Test, TextsConvertWholeOrCutWithTheirLengthTold)
         {"Chyba pri inicializ\xE1"
          "cii.",
          64, u"Chyba pri inicializ\u00E1cii.", 24},
-        {"\x8A\x9A\x8E\x9E \xC8\xE8 \xBC\xBE", 64, u"\u0160\u0161\u017D\u017E \u010C\u010D \u013D\u013E",
-         10},
+        {"\x8A\x9A\x8E\x9E \xC8\xE8 \xBC\xBE", 64,
+         u"\u0160\u0161\u017D\u017E \u010C\u010D \u013D\u013E", 10},
         {"", 8, u"", 0},
         {"Velmora", 8, u"Velmora", 7}, // exactly fits with its 0
         {"Velmora", 7, u"Velmor", 7},  // one short: cut, the length still whole

@@ -115,7 +115,7 @@ void RemovePlatformSpy();
 struct ShownBoxRecord
 {
     HWND owner;
-    std::wstring caption;     // as the user reads them
+    std::wstring caption; // as the user reads them
     std::wstring text;
     std::vector<int> buttons; // control ids, in the box's order
     HICON icon;               // null for a box without one
