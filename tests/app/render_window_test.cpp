@@ -533,9 +533,9 @@ TEST_F(RenderWindowTest, TeardownReleasesEverythingAndReportsEachRefusedStep)
             }
         }
         EXPECT_EQ(Spy.calls, calls);
-        EXPECT_EQ(BoxTexts(), texts);
-        for (const MessageBoxRecord& box : Spy.boxes)
-            ExpectBox(box, box.text, SetupCaption, TeardownBoxType);
+        ASSERT_EQ(BoxTexts(), texts);
+        for (std::size_t box = 0; box < texts.size(); ++box)
+            ExpectBox(Spy.boxes[box], texts[box], SetupCaption, TeardownBoxType);
         EXPECT_EQ(contextAtListDeletion, context);
         EXPECT_EQ(MainWindow, nullptr);
         EXPECT_EQ(DeviceContext, nullptr);
