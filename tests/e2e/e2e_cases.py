@@ -889,8 +889,9 @@ ForeignLocales = (
 
 def TextsCase(name, locale, codePage):
     def run(session):
-        check(session.CodePage() == codePage, "Wine gave the probe code page %s under %s, "
-              "not %d" % (session.CodePage(), locale, codePage))
+        given = session.CodePage()
+        check(given == codePage, "Wine gave the probe code page %s under %s, not %d"
+              % (given, locale, codePage))
         log("code page %d under %s" % (codePage, locale))
         misread = []
         with CopiedData() as work:

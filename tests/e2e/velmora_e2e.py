@@ -177,7 +177,7 @@ class Session:
         return self
 
     def Begin(self):
-        # tools/wine-exec gives Wine alone its locale (the code page of the program's texts).
+        # tools/wine-exec gives Wine alone its locale (its code page and its buttons' language).
         self.env = SessionEnvironment()
         if self.locale:
             # Each Wine program takes its code page from its own LC_ALL, not the session's.
@@ -345,11 +345,13 @@ class Session:
         check(name == caption, "the next box is %r, expected %r" % (name, caption))
         end = time.time() + 10
         while True:
-            boxes = [w for w in self.Probe()[0]
-                     if w["class"] == "#32770" and w["title"] == caption]
+            dialogs = [w for w in self.Probe()[0] if w["class"] == "#32770"]
+            boxes = [w for w in dialogs if w["title"] == caption]
             if boxes and boxes[0].get("text"):
                 return window, boxes[0]
-            check(time.time() < end, "the box %r has no text control" % caption)
+            check(time.time() < end, "the box %r has no text control, or Win32 reads its "
+                  "caption otherwise: the dialogs read %r" % (caption,
+                                                             [w["title"] for w in dialogs]))
             time.sleep(0.1)
 
     def BoxIcon(self, box):
