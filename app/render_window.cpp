@@ -8,6 +8,7 @@
 #include "motion/frame_timer.h"
 #include "motion/screen_geometry.h"
 #include "render/font.h"
+#include "render/message_box.h"
 #include "render/render_state.h"
 
 HWND MainWindow = nullptr;
@@ -63,7 +64,7 @@ static const DisplayChangeMessage DisplayChangeMessages[] = {
 
 static void ShowTeardownError(const char* text)
 {
-    MessageBoxA(nullptr, text, WindowSetupCaption, MB_OK | MB_ICONINFORMATION);
+    ShowMessageBox(nullptr, text, WindowSetupCaption, MB_OK | MB_ICONINFORMATION);
 }
 
 // A failure after the window exists: release everything first, so the box is shown with
@@ -71,7 +72,7 @@ static void ShowTeardownError(const char* text)
 static int FailOpening(const char* text)
 {
     CloseRenderWindow();
-    MessageBoxA(nullptr, text, WindowSetupCaption, MB_OK | MB_ICONWARNING);
+    ShowMessageBox(nullptr, text, WindowSetupCaption, MB_OK | MB_ICONWARNING);
     return 0;
 }
 
@@ -93,14 +94,15 @@ static int SwitchDisplayMode(int width, int height, int bits)
 
     for (const DisplayChangeMessage& message : DisplayChangeMessages) {
         if (message.result == result)
-            MessageBoxA(nullptr, message.text, DisplayModeCaption, MB_OK | MB_ICONERROR);
+            ShowMessageBox(nullptr, message.text, DisplayModeCaption, MB_OK | MB_ICONERROR);
     }
-    if (MessageBoxA(nullptr, "Chyba pri inicializacii grafickeho rezimu. Chcete pokracovat v okne?",
-                    "Chyba", MB_YESNO | MB_ICONWARNING) == IDYES) {
+    if (ShowMessageBox(nullptr,
+                       "Chyba pri inicializacii grafickeho rezimu. Chcete pokracovat v okne?",
+                       "Chyba", MB_YESNO | MB_ICONWARNING) == IDYES) {
         Fullscreen = 0;
         return 1;
     }
-    MessageBoxA(nullptr, "Program se uzavrie.", WindowSetupCaption, MB_OK | MB_ICONERROR);
+    ShowMessageBox(nullptr, "Program se uzavrie.", WindowSetupCaption, MB_OK | MB_ICONERROR);
     return 0;
 }
 
@@ -117,8 +119,8 @@ int OpenRenderWindow(const char* title, int width, int height, int bits, unsigne
     windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
     windowClass.lpszClassName = WindowClassName;
     if (!RegisterClassExA(&windowClass)) {
-        MessageBoxA(nullptr, "Chyba pri registracii triedy okna.", WindowSetupCaption,
-                    MB_OK | MB_ICONWARNING);
+        ShowMessageBox(nullptr, "Chyba pri registracii triedy okna.", WindowSetupCaption,
+                       MB_OK | MB_ICONWARNING);
         return 0;
     }
 

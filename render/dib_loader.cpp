@@ -5,19 +5,42 @@
 
 #include <windows.h>
 
-static void ShowLoaderError(const std::string& text)
+#include "render/message_box.h"
+#include "render/windows_1250.h"
+
+static void ShowLoaderError(const std::wstring& text)
 {
-    MessageBoxA(GetFocus(), text.c_str(), "Error", MB_OK);
+    ShowWideMessageBox(GetFocus(), text.c_str(), "Error", MB_OK);
+}
+
+// The loader's own texts are the program's Windows-1250 bytes.
+static std::wstring FromWindows1250(const std::string& text)
+{
+    std::wstring wide(text.size(), L'\0');
+    Windows1250ToUtf16(text.c_str(), &wide[0], wide.size() + 1);
+    return wide;
+}
+
+// A file name is the system's: CreateFileA reads it in the ANSI code page, and so is it shown.
+static std::wstring FromAnsiCodePage(const char* name)
+{
+    int units = MultiByteToWideChar(CP_ACP, 0, name, -1, nullptr, 0);
+    if (units <= 1)
+        return std::wstring();
+    std::wstring wide(static_cast<std::size_t>(units - 1), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, name, -1, &wide[0], units);
+    return wide;
 }
 
 // The open-failure text names the path; built by concatenation, so any length is safe.
-static std::string OpenFailureText(const char* name)
+static std::wstring OpenFailureText(const char* name)
 {
     std::string text = DibStatusText(DibStatus::OpenFailed);
     std::string::size_type mark = text.find("%s");
-    if (mark != std::string::npos)
-        text.replace(mark, 2, name);
-    return text;
+    if (mark == std::string::npos)
+        return FromWindows1250(text);
+    return FromWindows1250(text.substr(0, mark)) + FromAnsiCodePage(name) +
+           FromWindows1250(text.substr(mark + 2));
 }
 
 // Reads the whole file into a new malloc block in one read of the size it has now, so that the
@@ -70,7 +93,7 @@ ImageRecord* LoadDibImage(const char* name)
     std::free(bytes);
     if (status != DibStatus::Ok) {
         ShowLoaderError(status == DibStatus::OpenFailed ? OpenFailureText(name)
-                                                        : std::string(DibStatusText(status)));
+                                                        : FromWindows1250(DibStatusText(status)));
         return nullptr;
     }
     return image;

@@ -7,6 +7,7 @@
 #include <GL/gl.h>
 
 #include "render/dib_loader.h"
+#include "render/message_box.h"
 
 const char TextureFileNames[TextureCount][20] = {
     "data/font.bmp",    // FontTextureSlot
@@ -46,8 +47,8 @@ int LoadTextures()
     for (int slot = 0; slot < TextureCount; ++slot) {
         ImageRecord* image = LoadBitmapFile(TextureFileNames[slot]);
         if (!image) {
-            MessageBoxA(nullptr, "Chyba na\xE8\xEDtania obr\xE1zka.", TextureFileNames[slot],
-                        MB_OK | MB_ICONERROR);
+            ShowMessageBox(nullptr, "Chyba na\xE8\xEDtania obr\xE1zka.", TextureFileNames[slot],
+                           MB_OK | MB_ICONERROR);
             result = 0;
             continue;
         }

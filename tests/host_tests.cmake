@@ -52,6 +52,7 @@ endforeach()
 velmora_host_test(render_core_tests CORE velmora_render_core SOURCES
   render/cube_geometry_test.cpp
   render/number_text_test.cpp
+  render/windows_1250_test.cpp
 )
 
 # The F1 soak's verdict (tests/perf), on made-up sample tables.

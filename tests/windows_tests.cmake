@@ -17,6 +17,7 @@ velmora_static_runtime(wine_keeper)
 add_library(velmora_test_support STATIC
   support/import_patch.cpp
   support/platform_spy.cpp
+  support/code_pages.cpp
   support/program_state.cpp
   support/gl_fixture.cpp
   support/shell_fixture.cpp

@@ -112,7 +112,7 @@ TEST_F(RenderWindowTest, FailuresAfterTheWindowReleaseEverythingBeforeTheirBox)
         ExpectBox(box, failure.text, SetupCaption, SetupBoxType);
         EXPECT_EQ(box.mainWindow, nullptr);
         EXPECT_TRUE(box.displayRestored);
-        EXPECT_EQ(Spy.calls.back(), std::string("MessageBoxA: ") + failure.text);
+        EXPECT_EQ(Spy.calls.back(), BoxCall(failure.text));
         EXPECT_LT(Spy.IndexOf("UnregisterClassA"), Spy.IndexOf(Spy.calls.back()));
         for (const char* release : releases) {
             bool expected = false;
@@ -152,8 +152,7 @@ TEST_F(RenderWindowTest, RefusedClassRegistrationTearsNothingDown)
                   0);
         ASSERT_EQ(Spy.boxes.size(), 1u);
         ExpectBox(Spy.boxes[0], ClassRefused, SetupCaption, SetupBoxType);
-        std::vector<std::string> expected = {"RegisterClassExA",
-                                             std::string("MessageBoxA: ") + ClassRefused};
+        std::vector<std::string> expected = {"RegisterClassExA", BoxCall(ClassRefused)};
         EXPECT_EQ(Spy.calls, expected);
     }
 }
@@ -216,7 +215,7 @@ TEST_F(RenderWindowTest, DeclinedFallbackClosesWithoutTeardown)
 
         ASSERT_EQ(Spy.boxes.size(), 3u);
         ExpectBox(Spy.boxes[2], ProgramEnds, SetupCaption, ProgramEndsBoxType);
-        EXPECT_EQ(Spy.calls.back(), std::string("MessageBoxA: ") + ProgramEnds);
+        EXPECT_EQ(Spy.calls.back(), BoxCall(ProgramEnds));
         EXPECT_EQ(Spy.Count("CreateWindowExA"), 0);
         EXPECT_EQ(Spy.Count("ShowCursor(TRUE)"), 0);
         EXPECT_EQ(Spy.Count("UnregisterClassA"), 0);
@@ -528,15 +527,15 @@ TEST_F(RenderWindowTest, TeardownReleasesEverythingAndReportsEachRefusedStep)
                 calls.push_back("RestoreDisplayMode");
             for (const RefusedStep& step : row.refused) {
                 if (call == step.call) {
-                    calls.push_back(std::string("MessageBoxA: ") + step.text);
+                    calls.push_back(BoxCall(step.text));
                     texts.push_back(step.text);
                 }
             }
         }
         EXPECT_EQ(Spy.calls, calls);
-        EXPECT_EQ(BoxTexts(), texts);
-        for (const MessageBoxRecord& box : Spy.boxes)
-            ExpectBox(box, box.text, SetupCaption, TeardownBoxType);
+        ASSERT_EQ(BoxTexts(), texts);
+        for (std::size_t box = 0; box < texts.size(); ++box)
+            ExpectBox(Spy.boxes[box], texts[box], SetupCaption, TeardownBoxType);
         EXPECT_EQ(contextAtListDeletion, context);
         EXPECT_EQ(MainWindow, nullptr);
         EXPECT_EQ(DeviceContext, nullptr);
@@ -553,7 +552,7 @@ TEST_F(RenderWindowTest, TeardownWithNothingHeldOnlyShowsTheCursorAndUnregisters
     CloseRenderWindow();
     // No class is registered, so the platform really refuses the unregistration.
     const std::vector<std::string> expected = {"ShowCursor(TRUE)", "UnregisterClassA",
-                                               std::string("MessageBoxA: ") + UnregisterFailed};
+                                               BoxCall(UnregisterFailed)};
     EXPECT_EQ(Spy.calls, expected);
 }
 

@@ -127,8 +127,8 @@ TEST_F(WinMainTest, StartQuestionChoosesTheMode)
         EXPECT_EQ(RunWinMain(), 0);
 
         ASSERT_EQ(Spy.boxes.size(), 1u);
-        ExpectBox(Spy.boxes[0], StartQuestion, StartCaption, StartBoxType);
-        EXPECT_EQ(Spy.calls[0], std::string("MessageBoxA: ") + StartQuestion);
+        ExpectBox(Spy.boxes[0], StartQuestion, StartCaption, StartBoxType, nullptr, BoxApi::Ansi);
+        EXPECT_EQ(Spy.calls[0], AnsiBoxCall(StartQuestion));
         EXPECT_EQ(Spy.calls[1], "RegisterClassExA");
 
         EXPECT_EQ(modeSeen, row.fullscreen);
@@ -503,7 +503,7 @@ TEST_F(WinMainTest, FailedReopeningEndsWithoutAnotherTeardown)
         });
         EXPECT_EQ(RunWinMain(), 0);
         EXPECT_EQ(Spy.framesDrawn, 2);
-        EXPECT_EQ(Spy.calls.back(), std::string("MessageBoxA: ") + row.lastBox);
+        EXPECT_EQ(Spy.calls.back(), BoxCall(row.lastBox));
         EXPECT_EQ(Spy.Count("DestroyWindow"), 1);
         EXPECT_EQ(Spy.Count("UnregisterClassA"), row.unregistrations);
     }
@@ -529,7 +529,7 @@ TEST_F(WinMainTest, FailedFirstOpeningReturnsAtOnce)
         EXPECT_EQ(RunWinMain(), 0);
         EXPECT_EQ(Spy.framesDrawn, 0);
         EXPECT_EQ(Spy.swaps, 0);
-        EXPECT_EQ(Spy.calls.back(), std::string("MessageBoxA: ") + row.box);
+        EXPECT_EQ(Spy.calls.back(), BoxCall(row.box));
         EXPECT_EQ(Spy.Count("UnregisterClassA"), row.unregistrations);
     }
 }

@@ -37,9 +37,11 @@ from expected_texts import Box, HelpPage  # noqa: E402
 Cases = {}
 
 
-def Case(screen="1024x768x24"):
+def Case(screen="1024x768x24", locale=None):
+    """Registers a case run on an X screen SCREEN, its Wine programs in LOCALE (LC_ALL) when
+    given, else in the session's."""
     def register(function):
-        Cases[function.__name__] = (function, screen)
+        Cases[function.__name__] = (function, screen, locale)
         return function
     return register
 
@@ -86,7 +88,7 @@ def NextWindow(session, old, timeout=10):
     raise Failure("F1 opened no new window within %d s" % timeout)
 
 
-def Win32Window(session, title=b"Velmora"):
+def Win32Window(session, title="Velmora"):
     windows, mode = session.Probe()
     found = [w for w in windows if w["title"] == title and w["class"] == "OpenGL"]
     check(len(found) == 1, "%d windows of class OpenGL titled %r" % (len(found), title))
@@ -871,10 +873,54 @@ def broken_pictures(session):
         Start(session, "n", cwd=work)
         session.ExpectBox(*FontFailed, behind=True)
         box = session.ExpectBox(*ConversionFailed, owned=True, behind=True)
-        check(box["owner"] == b"Velmora", "the loader's box belongs to %r" % box["owner"])
+        check(box["owner"] == "Velmora", "the loader's box belongs to %r" % box["owner"])
         session.ExpectBox(*CubeFailed, behind=True)
         session.ExpectBox(*InitFailed, behind=False)
         Finish(session)
+
+
+# Locales whose ANSI code page is not the texts' Windows-1250: (case, LC_ALL, code page).
+ForeignLocales = (
+    ("texts_en_us", "en_US.UTF-8", 1252),
+    ("texts_ru_ru", "ru_RU.UTF-8", 1251),
+    ("texts_ja_jp", "ja_JP.UTF-8", 932),
+)
+
+
+def TextsCase(name, locale, codePage):
+    def run(session):
+        given = session.CodePage()
+        check(given == codePage, "Wine gave the probe code page %s under %s, not %d"
+              % (given, locale, codePage))
+        log("code page %d under %s" % (codePage, locale))
+        misread = []
+        with CopiedData() as work:
+            os.remove(os.path.join(work, "data", "textura.bmp"))
+            with open(os.path.join(work, "data", "font.bmp"), "r+b") as file:
+                file.truncate(54 + 1000)  # the headers whole, the pixel rows cut short
+            # Return is the default button, Yes, in every language of Wine's buttons.
+            session.Launch(work)
+            session.ExpectBox(*StartQuestion, answer="Return", misread=misread)
+            session.ExpectBox(*ModeNotSupported, misread=misread)
+            session.ExpectBox(*ModeQuestion, answer="Return", misread=misread)
+            session.ExpectBox(*ConversionFailed, owned=True, behind=True, misread=misread)
+            session.ExpectBox(*FontFailed, behind=True, misread=misread)
+            session.ExpectBox(*CubeFailed, behind=True, misread=misread)
+            session.ExpectBox(*InitFailed, behind=False, misread=misread)
+            Finish(session)
+        check(not misread, "%d boxes read otherwise under %s: %s" % (
+            len(misread), locale, "; ".join("%r says %r, expected %r" % m for m in misread)))
+    run.__name__ = name
+    run.__doc__ = ("Under %s (code page %d): Yes at the start on the 24-bit screen, the "
+                   "switch refused and Yes to go on in a window, data/font.bmp cut short and "
+                   "data/textura.bmp missing: every box, the loader's and the opening's "
+                   "failure too, reads letter for letter as written; exit code 0."
+                   % (locale, codePage))
+    Case(locale=locale)(run)
+
+
+for name, locale, codePage in ForeignLocales:
+    TextsCase(name, locale, codePage)
 
 
 # Whether the driver takes textures whose sides are not powers of two, as the run's
@@ -915,8 +961,8 @@ def main():
     _, arguments = CaseArguments(Cases, listing=lambda name: "%s %s" % (name, Cases[name][1]))
 
     def run(name):
-        function, screen = Cases[name]
-        with Session(arguments.build_dir, screen) as session:
+        function, screen, locale = Cases[name]
+        with Session(arguments.build_dir, screen, locale=locale) as session:
             function(session)
 
     return RunCases(arguments.cases, lambda name: Cases[name][0].__doc__, run)

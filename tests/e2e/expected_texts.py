@@ -83,7 +83,7 @@ Texts, BoxTypes, TeardownCalls, HelpPage = Read()
 
 
 def Box(caption, text, boxType):
-    """(caption, text, icon, buttons) of a box, from the names of its rows; the caption as the
-    title the X server shows, the text in Windows-1250 bytes."""
+    """(caption, text, icon, buttons) of a box, from the names of its rows: caption and text
+    as the letters the user must read, the rows' Windows-1250 bytes decoded here."""
     icon, buttons = BoxTypes[boxType]
-    return (Texts[caption].decode("cp1250"), Texts[text], icon, buttons)
+    return (Texts[caption].decode("cp1250"), Texts[text].decode("cp1250"), icon, buttons)

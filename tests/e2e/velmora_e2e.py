@@ -149,11 +149,13 @@ def SessionEnvironment():
 
 class Session:
     """The program and the probe in the current Wine session, which must show SCREEN (an X
-    screen of that size and depth); the output of the Wine programs in the case's log."""
+    screen of that size and depth); the output of the Wine programs in the case's log. Given
+    LOCALE, the Wine programs get it as LC_ALL in place of the session's."""
 
-    def __init__(self, buildDir, screen="1024x768x24", name=None):
+    def __init__(self, buildDir, screen="1024x768x24", name=None, locale=None):
         self.buildDir = os.path.abspath(buildDir)
         self.screen = screen
+        self.locale = locale
         self.depth = int(screen.split("x")[2])
         self.exe = os.path.join(self.buildDir, "velmora.exe")
         self.probeExe = os.path.join(self.buildDir, "tests", "window_probe.exe")
@@ -175,8 +177,11 @@ class Session:
         return self
 
     def Begin(self):
-        # tools/wine-exec gives Wine alone its locale (the code page of the program's texts).
+        # tools/wine-exec gives Wine alone its locale (its code page and its buttons' language).
         self.env = SessionEnvironment()
+        if self.locale:
+            # Each Wine program takes its code page from its own LC_ALL, not the session's.
+            self.env["VELMORA_WINE_LOCALE"] = self.locale
         global CaseLog
         CaseLog = os.path.join(self.buildDir, "wine", "logs", "%s.log" % self.name)
         os.makedirs(os.path.dirname(CaseLog), exist_ok=True)
@@ -294,7 +299,16 @@ class Session:
         return -origin.x, -origin.y, geometry.width, geometry.height
 
     def Probe(self):
-        """The shown top-level windows as Win32 sees them, read by window_probe.exe."""
+        """The shown top-level windows as Win32 sees them, read by window_probe.exe, their
+        texts as str, and the display mode."""
+        windows, mode, _ = self.ProbeAll()
+        return windows, mode
+
+    def CodePage(self):
+        """The ANSI code page that Wine gives a program of this session: the probe's."""
+        return self.ProbeAll()[2]
+
+    def ProbeAll(self):
         try:
             result = subprocess.run(self.WineExec(self.probeExe), env=self.env,
                                     stdout=subprocess.PIPE, stderr=self.log,
@@ -302,24 +316,27 @@ class Session:
         except subprocess.TimeoutExpired:
             raise Failure("window_probe.exe did not end within 30 s")
         check(result.returncode == 0, "window_probe.exe: %s" % ExitText(result.returncode))
-        windows, mode = [], None
+        windows, mode, codePage = [], None, None
         for line in result.stdout.decode("ascii", "replace").splitlines():
             fields = line.split()
             if fields and fields[0] == "mode":
                 mode = fields[1]
+            if fields and fields[0] == "codepage":
+                codePage = int(fields[1])
             if not fields or fields[0] != "window":
                 continue
             record = {"buttons": []}
             for field in fields[1:]:
                 key, _, value = field.partition("=")
                 if key in ("title", "text", "owner", "button"):
-                    value = b"" if value == "-" else bytes.fromhex(value)
+                    # Hex of UTF-16 code units, four digits each.
+                    value = "" if value == "-" else bytes.fromhex(value).decode("utf-16-be")
                 if key == "button":
                     record["buttons"].append(value)
                 else:
                     record[key] = value
             windows.append(record)
-        return windows, mode
+        return windows, mode, codePage
 
     def Box(self, caption, timeout=20):
         """Waits for the next message box, which must be CAPTION; returns its X window and
@@ -328,11 +345,13 @@ class Session:
         check(name == caption, "the next box is %r, expected %r" % (name, caption))
         end = time.time() + 10
         while True:
-            boxes = [w for w in self.Probe()[0]
-                     if w["class"] == "#32770" and w["title"] == caption.encode("cp1250")]
+            dialogs = [w for w in self.Probe()[0] if w["class"] == "#32770"]
+            boxes = [w for w in dialogs if w["title"] == caption]
             if boxes and boxes[0].get("text"):
                 return window, boxes[0]
-            check(time.time() < end, "the box %r has no text control" % caption)
+            check(time.time() < end, "the box %r has no text control, or Win32 reads its "
+                  "caption otherwise: the dialogs read %r" % (caption,
+                                                             [w["title"] for w in dialogs]))
             time.sleep(0.1)
 
     def BoxIcon(self, box):
@@ -349,12 +368,19 @@ class Session:
         return shown[0] if len(shown) == 1 else None if not shown else "mixed"
 
     def ExpectBox(self, caption, text, icon=None, buttons=1, answer="Return", owned=False,
-                  behind=None):
-        """The next box is CAPTION showing TEXT (Windows-1250 bytes), ICON (question, error,
-        warning or None) and BUTTONS buttons; answered with the key ANSWER. BEHIND True or
-        False: whether the render window must be on screen meanwhile."""
+                  behind=None, misread=None):
+        """The next box is CAPTION showing TEXT, ICON (question, error, warning or None) and
+        BUTTONS buttons; answered with the key ANSWER. BEHIND True or False: whether the
+        render window must be on screen meanwhile. Given a list MISREAD, a text that differs
+        is added to it as (caption, text read, text expected) and the box is still answered,
+        so that a case can show every box's reading."""
         window, box = self.Box(caption)
-        check(box["text"] == text, "box %r says %r, expected %r" % (caption, box["text"], text))
+        if misread is not None and box["text"] != text:
+            log("box %r MISREAD: %r, expected %r" % (caption, box["text"], text))
+            misread.append((caption, box["text"], text))
+        else:
+            check(box["text"] == text, "box %r says %r, expected %r"
+                  % (caption, box["text"], text))
         check(len(box["buttons"]) == buttons, "box %r has the buttons %r"
               % (caption, box["buttons"]))
         shownIcon = self.BoxIcon(box)

@@ -1,11 +1,14 @@
 // Lists the shown top-level windows of the Wine session it runs in, one line each, for the
 // end-to-end driver: X shows a message box's caption but not its text, which lives in the
-// box's static control, so the driver asks from inside the session. Texts are printed as hex
-// of their ANSI bytes, so Windows-1250 reaches the driver unchanged.
+// box's static control, so the driver asks from inside the session. Texts are read wide and
+// printed as hex of their UTF-16 code units, so the letters the user sees reach the driver
+// unchanged whatever the system's code page.
 //
 //   window_probe.exe           one "window" line per shown top-level window, then "mode"
+//                              and "codepage" (the ANSI code page Wine gave this process)
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include <windows.h>
 
@@ -13,13 +16,13 @@
 constexpr int MessageBoxTextId = 0xFFFF;
 constexpr char DialogClass[] = "#32770";
 
-static void PrintHex(const char* key, const char* text)
+static void PrintHex(const char* key, const wchar_t* text)
 {
     std::printf(" %s=", key);
     if (!*text)
         std::printf("-");
-    for (const char* c = text; *c; ++c)
-        std::printf("%02x", static_cast<unsigned char>(*c));
+    for (const wchar_t* c = text; *c; ++c)
+        std::printf("%04x", static_cast<unsigned>(*c));
 }
 
 static BOOL CALLBACK PrintButton(HWND child, LPARAM)
@@ -28,8 +31,8 @@ static BOOL CALLBACK PrintButton(HWND child, LPARAM)
     GetClassNameA(child, className, sizeof className);
     if (_stricmp(className, "Button") != 0 || !IsWindowVisible(child))
         return TRUE;
-    char text[256] = {};
-    GetWindowTextA(child, text, sizeof text);
+    wchar_t text[256] = {};
+    GetWindowTextW(child, text, static_cast<int>(std::size(text)));
     PrintHex("button", text);
     return TRUE;
 }
@@ -39,9 +42,9 @@ static BOOL CALLBACK PrintWindow(HWND window, LPARAM)
     if (!IsWindowVisible(window))
         return TRUE;
     char className[256] = {};
-    char title[512] = {};
+    wchar_t title[512] = {};
     GetClassNameA(window, className, sizeof className);
-    GetWindowTextA(window, title, sizeof title);
+    GetWindowTextW(window, title, static_cast<int>(std::size(title)));
     RECT frame = {};
     RECT client = {};
     GetWindowRect(window, &frame);
@@ -51,9 +54,9 @@ static BOOL CALLBACK PrintWindow(HWND window, LPARAM)
     DWORD process = 0;
     GetWindowThreadProcessId(window, &process);
     HWND owner = GetWindow(window, GW_OWNER);
-    char ownerTitle[512] = {};
+    wchar_t ownerTitle[512] = {};
     if (owner)
-        GetWindowTextA(owner, ownerTitle, sizeof ownerTitle);
+        GetWindowTextW(owner, ownerTitle, static_cast<int>(std::size(ownerTitle)));
 
     std::printf("window class=%s pid=%lu style=%08lx exstyle=%08lx frame=%ld,%ld,%ld,%ld"
                 " client=%ld,%ld,%ld,%ld",
@@ -66,8 +69,8 @@ static BOOL CALLBACK PrintWindow(HWND window, LPARAM)
     std::printf(" owned=%d", owner ? 1 : 0);
     PrintHex("owner", ownerTitle);
     if (std::strcmp(className, DialogClass) == 0) {
-        char text[1024] = {};
-        GetDlgItemTextA(window, MessageBoxTextId, text, sizeof text);
+        wchar_t text[1024] = {};
+        GetDlgItemTextW(window, MessageBoxTextId, text, static_cast<int>(std::size(text)));
         PrintHex("text", text);
         EnumChildWindows(window, PrintButton, 0);
     }
@@ -84,6 +87,7 @@ int main()
         std::printf("mode %lux%lux%lu\n", static_cast<unsigned long>(mode.dmPelsWidth),
                     static_cast<unsigned long>(mode.dmPelsHeight),
                     static_cast<unsigned long>(mode.dmBitsPerPel));
+    std::printf("codepage %u\n", GetACP());
     std::fflush(stdout);
     return 0;
 }

@@ -40,14 +40,18 @@ set(SoakRun ${WINE_EXEC} --screen 800x600x16 $<TARGET_FILE:f1_soak> --switches 6
 # exit status and the lines the output must hold.
 set(SoakUnseen "not seen by the soak here: USER objects other than windows .*|\
 not seen by the soak here: memory the OpenGL driver takes outside the Windows .*")
+# The verdict line of a failed soak: the growing counters, in the soak's order, space-separated.
+set(SoakGrowing "verdict after switch [0-9]+: GROWING: ([a-z_]+ )*")
+set(SoakOthers "( [a-z_]+)*")
 set(SoakCases
   "f1_soak|none|0|soak: passed|${SoakUnseen}"
   # One of each kind, lost at every switch and never released: the soak must fail on it
-  # and name the counter that shows it.
-  "f1_soak_planted_brush|brush|1|verdict after switch [0-9]+: GROWING: gdi|soak: FAILED: growing"
-  "f1_soak_planted_window|window|1|verdict after switch [0-9]+: GROWING: windows user|soak: FAILED: growing"
-  "f1_soak_planted_handle|handle|1|verdict after switch [0-9]+: GROWING: handles|soak: FAILED: growing"
-  "f1_soak_planted_allocation|allocation|1|verdict after switch [0-9]+: GROWING: private_kb|soak: FAILED: growing")
+  # and name the counter that shows it. A noisy counter it names beside that one (the working
+  # set, which Wine's own allocations move now and then) is no concern of these rows.
+  "f1_soak_planted_brush|brush|1|${SoakGrowing}gdi${SoakOthers}|soak: FAILED: growing"
+  "f1_soak_planted_window|window|1|${SoakGrowing}windows ([a-z_]+ )*user${SoakOthers}|soak: FAILED: growing"
+  "f1_soak_planted_handle|handle|1|${SoakGrowing}handles${SoakOthers}|soak: FAILED: growing"
+  "f1_soak_planted_allocation|allocation|1|${SoakGrowing}private_kb${SoakOthers}|soak: FAILED: growing")
 foreach(case IN LISTS SoakCases)
   string(REPLACE "|" ";" case "${case}")
   list(POP_FRONT case name leak exit)

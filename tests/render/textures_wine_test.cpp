@@ -16,6 +16,7 @@
 #include "motion/screen_geometry.h"
 #include "render/dib_loader.h"
 #include "tests/support/bmp_builder.h"
+#include "tests/support/code_pages.h"
 #include "tests/support/expect_box.h"
 #include "tests/support/expected_texts.h"
 #include "tests/support/gl_fixture.h"
@@ -188,6 +189,21 @@ TEST_F(TexturesTest, OpenFailureNamesThePathAsPassedWhateverItsLength)
     EXPECT_EQ(LoadDibImage("data/50%s.bmp"), nullptr);
     ASSERT_EQ(Spy.boxes.size(), 1u);
     EXPECT_EQ(Spy.boxes[0].text, Expected::OpenFailed("data/50%s.bmp"));
+}
+
+// The file's name is the system's, in its ANSI code page, as the file functions read it; only
+// the loader's own words are the program's Windows-1250 text. 0xE8 reads as two different
+// letters in the two code pages wherever the system's is not 1250.
+TEST_F(TexturesTest, OpenFailureShowsTheNameAsTheSystemReadsIt)
+{
+    const std::string name = "data/\xE8.bmp";
+    EXPECT_EQ(LoadDibImage(name.c_str()), nullptr);
+    ASSERT_EQ(Spy.boxes.size(), 1u);
+    EXPECT_TRUE(Spy.boxes[0].wide);
+    EXPECT_EQ(Spy.boxes[0].wideText, Widened(Expected::OpenFailedBefore, Windows1250CodePage) +
+                                         Widened(name, CP_ACP) +
+                                         Widened(Expected::OpenFailedAfter, Windows1250CodePage))
+        << "the system's code page is " << GetACP();
 }
 
 TEST_F(TexturesTest, NullNameFailsWithAnEmptyNameInTheOpenFailureBox)

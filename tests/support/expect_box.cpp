@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/code_pages.h"
+
 void ExpectBox(const MessageBoxRecord& box, const std::string& text, const std::string& caption,
-               UINT type, HWND owner)
+               UINT type, HWND owner, BoxApi api)
 {
-    EXPECT_EQ(box.text, text);
-    EXPECT_EQ(box.caption, caption) << "text " << box.text;
+    EXPECT_EQ(box.wideText, Widened(text, Windows1250CodePage)) << "text " << box.text;
+    EXPECT_EQ(box.wideCaption, Widened(caption, Windows1250CodePage)) << "text " << box.text;
+    EXPECT_EQ(box.wide, api == BoxApi::Wide) << "text " << box.text;
     EXPECT_EQ(box.type, type) << "text " << box.text;
     EXPECT_EQ(box.owner, owner) << "text " << box.text;
 }
@@ -16,13 +19,13 @@ void ExpectBox(const MessageBoxRecord& box, const std::string& text, const std::
 void ExpectShownBox(const ShownBoxRecord& box, const std::string& text, const std::string& caption,
                     UINT type)
 {
-    EXPECT_EQ(box.text, text);
-    EXPECT_EQ(box.caption, caption) << "text " << box.text;
-    EXPECT_EQ(box.owner, nullptr) << "text " << box.text;
+    EXPECT_EQ(box.text, Widened(text, Windows1250CodePage));
+    EXPECT_EQ(box.caption, Widened(caption, Windows1250CodePage)) << "text " << text;
+    EXPECT_EQ(box.owner, nullptr) << "text " << text;
     std::vector<int> buttons = {IDOK};
     if ((type & MB_TYPEMASK) == MB_YESNO)
         buttons = {IDYES, IDNO};
-    EXPECT_EQ(box.buttons, buttons) << "text " << box.text;
+    EXPECT_EQ(box.buttons, buttons) << "text " << text;
     LPCSTR icon = nullptr;
     switch (type & MB_ICONMASK) {
     case MB_ICONQUESTION:
@@ -38,5 +41,5 @@ void ExpectShownBox(const ShownBoxRecord& box, const std::string& text, const st
         icon = IDI_INFORMATION;
         break;
     }
-    EXPECT_EQ(box.icon, icon ? LoadIconA(nullptr, icon) : nullptr) << "text " << box.text;
+    EXPECT_EQ(box.icon, icon ? LoadIconA(nullptr, icon) : nullptr) << "text " << text;
 }

@@ -7,6 +7,7 @@
 
 #include "app/entry_state.h"
 #include "app/render_window.h"
+#include "tests/support/code_pages.h"
 #include "tests/support/import_patch.h"
 #include "tests/support/program_state.h"
 
@@ -26,6 +27,7 @@ int PlatformSpyState::IndexOf(const std::string& call) const
 namespace {
 
 decltype(&MessageBoxA) RealMessageBoxA;
+decltype(&MessageBoxW) RealMessageBoxW;
 decltype(&ChangeDisplaySettingsA) RealChangeDisplaySettingsA;
 decltype(&RegisterClassExA) RealRegisterClassExA;
 decltype(&UnregisterClassA) RealUnregisterClassA;
@@ -65,19 +67,45 @@ void Record(const char* call)
     Spy.calls.emplace_back(call);
 }
 
-int WINAPI SpyMessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
+// Answers a box from the script, unless real boxes are to open.
+int AnswerBox(UINT type)
 {
-    Spy.calls.push_back(std::string("MessageBoxA: ") + (text ? text : ""));
-    Spy.boxes.push_back({owner, text ? text : "", caption ? caption : "", type, MainWindow,
-                         Spy.IndexOf("RestoreDisplayMode") >= 0});
-    if (Spy.realBoxes)
-        return RealMessageBoxA(owner, text, caption, type);
     if (!Spy.boxAnswers.empty()) {
         int answer = Spy.boxAnswers.front();
         Spy.boxAnswers.pop_front();
         return answer;
     }
     return (type & MB_TYPEMASK) == MB_YESNO ? IDYES : IDOK;
+}
+
+void RecordBox(const MessageBoxRecord& box)
+{
+    Spy.calls.push_back(box.wide ? BoxCall(box.text) : AnsiBoxCall(box.text));
+    Spy.boxes.push_back(box);
+}
+
+int WINAPI SpyMessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
+{
+    std::wstring wideText = Widened(text ? text : "", CP_ACP);
+    std::wstring wideCaption = Widened(caption ? caption : "", CP_ACP);
+    RecordBox({owner, false, wideText, wideCaption, Narrowed(wideText, Windows1250CodePage),
+               Narrowed(wideCaption, Windows1250CodePage), type, MainWindow,
+               Spy.IndexOf("RestoreDisplayMode") >= 0});
+    if (Spy.realBoxes)
+        return RealMessageBoxA(owner, text, caption, type);
+    return AnswerBox(type);
+}
+
+int WINAPI SpyMessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type)
+{
+    std::wstring wideText = text ? text : L"";
+    std::wstring wideCaption = caption ? caption : L"";
+    RecordBox({owner, true, wideText, wideCaption, Narrowed(wideText, Windows1250CodePage),
+               Narrowed(wideCaption, Windows1250CodePage), type, MainWindow,
+               Spy.IndexOf("RestoreDisplayMode") >= 0});
+    if (Spy.realBoxes)
+        return RealMessageBoxW(owner, text, caption, type);
+    return AnswerBox(type);
 }
 
 LONG WINAPI SpyChangeDisplaySettingsA(DEVMODEA* mode, DWORD flags)
@@ -273,10 +301,21 @@ void Patch(Function& real, const char* dll, const char* name, Function spy)
 
 } // namespace
 
+std::string BoxCall(const std::string& text)
+{
+    return "MessageBoxW: " + text;
+}
+
+std::string AnsiBoxCall(const std::string& text)
+{
+    return "MessageBoxA: " + text;
+}
+
 void InstallPlatformSpy()
 {
     Spy = PlatformSpyState();
     Patch(RealMessageBoxA, "user32.dll", "MessageBoxA", &SpyMessageBoxA);
+    Patch(RealMessageBoxW, "user32.dll", "MessageBoxW", &SpyMessageBoxW);
     Patch(RealChangeDisplaySettingsA, "user32.dll", "ChangeDisplaySettingsA",
           &SpyChangeDisplaySettingsA);
     Patch(RealRegisterClassExA, "user32.dll", "RegisterClassExA", &SpyRegisterClassExA);
@@ -328,12 +367,9 @@ BOOL CALLBACK ReadBoxControl(HWND control, LPARAM record)
         if ((GetWindowLongPtrA(control, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
             box.icon = reinterpret_cast<HICON>(SendMessageA(control, STM_GETICON, 0, 0));
         } else {
-            char text[512] = {};
-            GetWindowTextA(control, text, sizeof text);
-            wchar_t wideText[512] = {};
-            GetWindowTextW(control, wideText, 512);
+            wchar_t text[512] = {};
+            GetWindowTextW(control, text, 512);
             box.text = text;
-            box.wideText = wideText;
         }
     }
     return TRUE;
@@ -359,8 +395,8 @@ void CALLBACK AnswerOpenBox(HWND, UINT, UINT_PTR, DWORD)
         return;
     ShownBoxRecord record = {};
     record.owner = GetWindow(box, GW_OWNER);
-    char caption[256] = {};
-    GetWindowTextA(box, caption, sizeof caption);
+    wchar_t caption[256] = {};
+    GetWindowTextW(box, caption, 256);
     record.caption = caption;
     EnumChildWindows(box, ReadBoxControl, reinterpret_cast<LPARAM>(&record));
     for (HWND window : Spy.windowsCreated)

@@ -13,6 +13,13 @@
 struct MessageBoxRecord
 {
     HWND owner;
+    bool wide; // shown through MessageBoxW; false for MessageBoxA
+    // What the user reads: the wide call's own units, or the ANSI call's bytes as the system
+    // reads them, in its code page.
+    std::wstring wideText;
+    std::wstring wideCaption;
+    // The same in Windows-1250 bytes, the form the tests write texts in (a letter that code
+    // page lacks reads "?").
     std::string text;
     std::string caption;
     UINT type;
@@ -26,7 +33,8 @@ struct PlatformSpyState
     // In call order: "RegisterClassExA", "ChangeDisplaySettingsA", "RestoreDisplayMode",
     // "CreateWindowExA", "GetDC", "ChoosePixelFormat", "SetPixelFormat", "wglCreateContext",
     // "wglMakeCurrent", "wglMakeCurrent(null)", "wglDeleteContext", "ReleaseDC",
-    // "DestroyWindow", "UnregisterClassA", "ShowCursor", "SetCursorPos", "MessageBoxA: <text>".
+    // "DestroyWindow", "UnregisterClassA", "ShowCursor", "SetCursorPos", and a box as
+    // BoxCall(text) or, through the ANSI API, AnsiBoxCall(text).
     std::vector<std::string> calls;
     std::vector<MessageBoxRecord> boxes;
     // Answers for boxes, in order; when empty, Yes/No boxes answer IDYES and others IDOK.
@@ -91,6 +99,11 @@ struct PlatformSpyState
 
 extern PlatformSpyState Spy;
 
+// The call-list entry of a box that shows TEXT (Windows-1250 bytes) through MessageBoxW, and of
+// one through MessageBoxA.
+std::string BoxCall(const std::string& text);
+std::string AnsiBoxCall(const std::string& text);
+
 // What the rectangle holds after a failed GetClientRect here. The platform leaves it unset; a
 // size that no window of the program has shows a caller that reads it all the same.
 constexpr RECT UnsetClientRect = {0, 0, 3, 1000};
@@ -102,9 +115,8 @@ void RemovePlatformSpy();
 struct ShownBoxRecord
 {
     HWND owner;
-    std::string caption;
-    std::string text;         // as the program's code page gives it back
-    std::wstring wideText;    // as the user reads it
+    std::wstring caption; // as the user reads them
+    std::wstring text;
     std::vector<int> buttons; // control ids, in the box's order
     HICON icon;               // null for a box without one
     bool programWindowAlive;  // a window the program created still existed while it was open
