@@ -67,7 +67,7 @@ void Record(const char* call)
     Spy.calls.emplace_back(call);
 }
 
-// Answers a box from the script, unless real boxes are to open.
+// Answers a box from the script.
 int AnswerBox(UINT type)
 {
     if (!Spy.boxAnswers.empty()) {
@@ -78,32 +78,30 @@ int AnswerBox(UINT type)
     return (type & MB_TYPEMASK) == MB_YESNO ? IDYES : IDOK;
 }
 
-void RecordBox(const MessageBoxRecord& box)
+// Records a box as the user reads it (TEXT and CAPTION in UTF-16), shown through the wide API
+// or the ANSI one; true when it is to open for real.
+bool RecordBox(HWND owner, bool wide, const std::wstring& text, const std::wstring& caption,
+               UINT type)
 {
-    Spy.calls.push_back(box.wide ? BoxCall(box.text) : AnsiBoxCall(box.text));
-    Spy.boxes.push_back(box);
+    std::string narrowText = Narrowed(text, Windows1250CodePage);
+    Spy.calls.push_back(wide ? BoxCall(narrowText) : AnsiBoxCall(narrowText));
+    Spy.boxes.push_back({owner, wide, text, caption, narrowText,
+                         Narrowed(caption, Windows1250CodePage), type, MainWindow,
+                         Spy.IndexOf("RestoreDisplayMode") >= 0});
+    return Spy.realBoxes;
 }
 
 int WINAPI SpyMessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
 {
-    std::wstring wideText = Widened(text ? text : "", CP_ACP);
-    std::wstring wideCaption = Widened(caption ? caption : "", CP_ACP);
-    RecordBox({owner, false, wideText, wideCaption, Narrowed(wideText, Windows1250CodePage),
-               Narrowed(wideCaption, Windows1250CodePage), type, MainWindow,
-               Spy.IndexOf("RestoreDisplayMode") >= 0});
-    if (Spy.realBoxes)
+    if (RecordBox(owner, false, Widened(text ? text : "", CP_ACP),
+                  Widened(caption ? caption : "", CP_ACP), type))
         return RealMessageBoxA(owner, text, caption, type);
     return AnswerBox(type);
 }
 
 int WINAPI SpyMessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type)
 {
-    std::wstring wideText = text ? text : L"";
-    std::wstring wideCaption = caption ? caption : L"";
-    RecordBox({owner, true, wideText, wideCaption, Narrowed(wideText, Windows1250CodePage),
-               Narrowed(wideCaption, Windows1250CodePage), type, MainWindow,
-               Spy.IndexOf("RestoreDisplayMode") >= 0});
-    if (Spy.realBoxes)
+    if (RecordBox(owner, true, text ? text : L"", caption ? caption : L"", type))
         return RealMessageBoxW(owner, text, caption, type);
     return AnswerBox(type);
 }
