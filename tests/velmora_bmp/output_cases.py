@@ -158,7 +158,8 @@ def MoveAsideAndReplace(folder):
 
 
 SwapRows = {
-    # The issue's own: the tool would write the picture over its input's bytes.
+    # A link checked as /dev/null and re-pointed before the write: an unchecked write would
+    # land on the picture the input comes from, or on another file.
     "swap_null_link_to_the_picture": (MakeNullLink, lambda d: LinkTo(d, "picture.bmp", "out.ppm"),
                                       None),
     "swap_null_link_to_another_file": (MakeNullLink, lambda d: LinkTo(d, "other.ppm", "out.ppm"),
