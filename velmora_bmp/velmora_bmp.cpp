@@ -1,7 +1,7 @@
 // velmora-bmp [--] FILE.bmp [OUT.ppm]: decodes a picture with the program's own BMP decoder, says
 // whether it will work as a texture, and optionally writes it as a binary PPM. A tool for the
 // developer's machine (POSIX): it is not part of the Windows build.
-#include "render/bmp_decode.h"
+#include "bmp_decode/bmp_decode.h"
 
 #include <cerrno>
 #include <climits>
