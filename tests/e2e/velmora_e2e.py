@@ -20,6 +20,9 @@ from PIL import Image, ImageChops
 from Xlib import X, XK, display as xdisplay
 from Xlib.ext import xtest
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from expected_texts import WindowTitle  # noqa: E402
+
 RepoRoot = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 WineExecPath = os.path.join(RepoRoot, "tools", "wine-exec")
 # What the Wine session hands its command; without them this is no session.
@@ -284,7 +287,7 @@ class Session:
         end = time.time() + timeout
         while time.time() < end:
             for name, window in self.TopWindows():
-                if name != "Velmora":
+                if name != WindowTitle:
                     return name, window
             if self.program and not self.Running():
                 raise Failure("the program ended (%s) before the next box"
@@ -389,7 +392,7 @@ class Session:
         check(int(box["owned"]) == int(owned), "box %r: owned=%s, expected %s"
               % (caption, box["owned"], int(owned)))
         if behind is not None:
-            shown = any(name == "Velmora" for name, _ in self.TopWindows())
+            shown = any(name == WindowTitle for name, _ in self.TopWindows())
             check(shown == behind, "box %r: the render window is %s" % (
                 caption, "still there" if shown else "not there"))
         log("box %r: %r, %s icon, buttons %r" % (caption, box["text"], icon, box["buttons"]))
