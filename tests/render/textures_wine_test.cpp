@@ -475,6 +475,48 @@ TEST_F(TexturesTest, RowsOfAnyWidthAreUploadedAsDecoded)
     }
 }
 
+// Blocks in use in all the heaps of the process: the C runtime's, where the loader allocates,
+// and the system's.
+long long HeapBlocksInUse()
+{
+    HANDLE heaps[256];
+    DWORD count = GetProcessHeaps(256, heaps);
+    EXPECT_GT(count, 0u);
+    EXPECT_LE(count, 256u);
+    long long busy = 0;
+    for (DWORD i = 0; i < count && i < 256; ++i) {
+        if (!HeapLock(heaps[i]))
+            continue;
+        PROCESS_HEAP_ENTRY entry = {};
+        while (HeapWalk(heaps[i], &entry))
+            if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY)
+                ++busy;
+        HeapUnlock(heaps[i]);
+    }
+    return busy;
+}
+
+// Every loading gives back what it took, the record and the pixel block of each picture: a
+// record of 16 bytes lost at each opening is too small for any count of committed memory,
+// but not for a count of blocks.
+TEST_F(TexturesTest, RepeatedLoadingsKeepNoHeapBlock)
+{
+    const int loadings = 40;
+    auto load = [] {
+        if (!LoadTextures())
+            return false;
+        glDeleteTextures(TextureCount, TextureTable);
+        return true;
+    };
+    ASSERT_TRUE(load()); // whatever the first reading keeps for good
+    const long long before = HeapBlocksInUse();
+    for (int i = 0; i < loadings; ++i)
+        ASSERT_TRUE(load());
+    const long long grown = HeapBlocksInUse() - before;
+    EXPECT_LT(grown, loadings) << grown << " blocks more after " << loadings << " loadings";
+    EXPECT_TRUE(Spy.boxes.empty());
+}
+
 // The boxes come while the new window is up, font first; then the opening tears down and
 // reports the failed scene.
 class TextureOpeningTest : public ShellTest
