@@ -57,6 +57,13 @@ foreach(case package_contents package_imports package_resources package_manifest
             --time-limit 100 ${case})
   set_tests_properties(release.${case} PROPERTIES FIXTURES_REQUIRED velmora_package TIMEOUT 120)
 endforeach()
+# tools/package on a copy of the sources builds both programs in it: it needs nothing of this
+# build.
+add_test(NAME release.tools_package
+  COMMAND /usr/bin/python3 ${VELMORA_RELEASE_CASES} --build-dir ${CMAKE_BINARY_DIR}
+          --version ${PROJECT_VERSION} --package ${VELMORA_PACKAGE_NAME}
+          --time-limit 1150 tools_package)
+set_tests_properties(release.tools_package PROPERTIES TIMEOUT 1200)
 # The manifest's own check needs no build, the vector rows' only the program.
 set_tests_properties(release.manifest_rules release.vector_rows PROPERTIES FIXTURES_REQUIRED "")
 # A second build of the program in a folder of its own.
