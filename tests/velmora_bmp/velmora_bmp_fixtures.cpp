@@ -77,6 +77,8 @@ int main(int argc, char** argv)
              WriteBmpFile(dir + "core_2x2_24.bmp", BuildBmp(Texture(CoreHeaderBytes))) &&
              WriteBmpFile(dir + "odd_3x1_8.bmp", BuildBmp(Odd())) &&
              WriteBmpFile(dir + "even_6x4_24.bmp", BuildBmp(PlainBmp(6, 4, Green))) &&
+             WriteBmpFile(dir + "side_1x1_24.bmp", BuildBmp(PlainBmp(1, 1, Red))) &&
+             WriteBmpFile(dir + "side_4x1_24.bmp", BuildBmp(PlainBmp(4, 1, Red))) &&
              WriteBmpFile(dir + "large_64x64_24.bmp", BuildBmp(PlainBmp(64, 64, Blue))) &&
              WriteBmpFile(dir + "header_108.bmp", BuildBmp(Texture(Version4HeaderBytes))) &&
              WriteBmpFile(dir + "index_past_table.bmp", BuildBmp(IndexPastTable())) &&

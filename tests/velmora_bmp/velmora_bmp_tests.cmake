@@ -45,8 +45,9 @@ velmora_bmp_test(texture_to_ppm -DINPUT=${texture} -DOUTPUT=@OUT@/texture.ppm
 velmora_bmp_test(odd_sides_to_ppm -DINPUT=${odd} -DOUTPUT=@OUT@/odd.ppm
   -DEXPECT_EXIT=0 -DEXPECT_PPM_HEX=${OddPpm}
   "-DEXPECT_STDOUT=${odd}: 3 x 1, 8-bit|${NoPowerOfTwo}|wrote @OUT@/odd.ppm")
-# A 12-byte header keeps its bit count elsewhere; 6 is even but no power of two.
-foreach(picture "core_2x2_24|2 x 2, 24-bit|${PowerOfTwo}" "even_6x4_24|6 x 4, 24-bit|${NoPowerOfTwo}")
+# A 12-byte header keeps its bit count elsewhere; 6 is even but no power of two; 1 is 2 to the 0.
+foreach(picture "core_2x2_24|2 x 2, 24-bit|${PowerOfTwo}" "even_6x4_24|6 x 4, 24-bit|${NoPowerOfTwo}"
+    "side_1x1_24|1 x 1, 24-bit|${PowerOfTwo}" "side_4x1_24|4 x 1, 24-bit|${PowerOfTwo}")
   string(REPLACE "|" ";" picture "${picture}")
   list(GET picture 0 fixture)
   list(GET picture 1 sides)
