@@ -8,6 +8,9 @@
 
 #include <fcntl.h>
 #include <sys/random.h>
+#if defined(__linux__)
+#include <sys/xattr.h>
+#endif
 #include <time.h>
 #include <unistd.h>
 
@@ -23,7 +26,23 @@ static const char TemporaryPattern[] = ".velmora-bmp-XXXXXX";
 static char TemporaryName[sizeof TemporaryPattern];
 static volatile std::sig_atomic_t TemporaryFolder = -1;
 static volatile std::sig_atomic_t TemporaryMade = 0;
-static const int StoppingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// The signals that end the tool and can be caught: all but those whose default is to be
+// ignored, to stop or to go on, and those the tool ignores itself (a closed reader and a
+// file-size limit then fail the write, which says why).
+static void StoppingSignals(sigset_t* signals)
+{
+    static const int Others[] = {
+        SIGKILL, SIGSTOP, SIGCHLD,  SIGCONT, SIGTSTP, SIGTTIN,
+        SIGTTOU, SIGURG,  SIGWINCH, SIGPIPE, SIGXFSZ,
+#ifdef SIGINFO
+        SIGINFO,
+#endif
+    };
+    sigfillset(signals);
+    for (int signal : Others)
+        sigdelset(signals, signal);
+}
 
 static void RemoveTemporaryAndStop(int signal)
 {
@@ -35,17 +54,16 @@ static void RemoveTemporaryAndStop(int signal)
 
 // Handles the stopping signals that are not ignored (a tool started under nohup keeps
 // ignoring SIGHUP).
-void CatchStoppingSignals()
+static void CatchStoppingSignals()
 {
     struct sigaction action = {};
     action.sa_handler = RemoveTemporaryAndStop;
     action.sa_flags = SA_RESETHAND;
-    sigemptyset(&action.sa_mask);
-    for (int signal : StoppingSignals)
-        sigaddset(&action.sa_mask, signal);
-    for (int signal : StoppingSignals) {
+    StoppingSignals(&action.sa_mask);
+    for (int signal = 1; signal < NSIG; ++signal) {
         struct sigaction previous;
-        if (sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN)
+        if (sigismember(&action.sa_mask, signal) == 1 &&
+            sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN)
             sigaction(signal, &action, nullptr);
     }
 }
@@ -53,9 +71,7 @@ void CatchStoppingSignals()
 static void HoldStoppingSignals(int hold)
 {
     sigset_t signals;
-    sigemptyset(&signals);
-    for (int signal : StoppingSignals)
-        sigaddset(&signals, signal);
+    StoppingSignals(&signals);
     sigprocmask(hold ? SIG_BLOCK : SIG_UNBLOCK, &signals, nullptr);
 }
 
@@ -169,71 +185,16 @@ static int OpenChecked(int folder, const char* name, int flags, struct stat* ope
     return file;
 }
 
-// Returns "", or why the output may not be written: it is the input itself (through a link or
-// not), a link loop, or an existing file that cannot be opened for writing (the system judges
-// that for the effective user, as for cp, so root may write a read-only file). A FIFO is not
-// opened here: that would wait for its reader before the input is read.
-std::string PrepareOutput(Output* output, const struct stat& input)
+// Whether the open FILE keeps extended attributes (an access-control list is one), which a
+// new file would not have.
+static int HasExtendedAttributes(int file)
 {
-    output->file = -1;
-    output->folder = -1;
-    output->toStandardOutput = std::strcmp(output->name, StandardStream) == 0;
-    if (output->toStandardOutput) {
-        output->exists = fstat(STDOUT_FILENO, &output->old) == 0;
-        if (output->exists && S_ISREG(input.st_mode) && S_ISREG(output->old.st_mode) &&
-            SameFile(output->old, input))
-            return "input and output are the same file";
-        return "";
-    }
-    struct stat named;
-    int found = stat(output->name, &named) == 0;
-    if (!found && errno != ENOENT)
-        return std::strerror(errno);
-    if (found && !S_ISREG(named.st_mode)) {
-        // A device or a FIFO, or a link to one, is written through and never replaced; a
-        // link to one that /proc makes (/dev/stdout) can only be followed by the system.
-        output->exists = 1;
-        output->old = named;
-        if (S_ISFIFO(named.st_mode))
-            return "";
-        output->file = OpenChecked(AT_FDCWD, output->name, 0, &output->old);
-        if (output->file < 0)
-            return std::strerror(errno);
-        return S_ISREG(output->old.st_mode) ? WriteErrorText(OutputChanged) : "";
-    }
-    struct stat final;
-    int error = FollowLinks(output->name, &output->folder, &output->last, &final);
-    if (error == ENOENT) {
-        output->pending = error;
-        return "";
-    }
-    if (error != 0)
-        return std::strerror(error);
-    // What the links lead to must be the file the system found by the name.
-    if (found && (final.st_mode == 0 || !SameFile(final, named)))
-        return WriteErrorText(OutputChanged);
-    if (final.st_mode == 0)
-        return "";
-    if (!S_ISREG(final.st_mode))
-        return WriteErrorText(OutputChanged);
-    if (S_ISREG(input.st_mode) && SameFile(final, input))
-        return "input and output are the same file";
-    output->exists = 1;
-    output->file = OpenChecked(output->folder, output->last.c_str(), O_NOFOLLOW, &output->old);
-    if (output->file < 0)
-        return std::strerror(errno);
-    if (!SameFile(output->old, final))
-        return WriteErrorText(OutputChanged);
-    return "";
-}
-
-// Whether the picture goes to the stream standard output is (as "-" or by any other name).
-int GoesToStandardOutput(const Output& output)
-{
-    struct stat standardOutput;
-    return output.toStandardOutput ||
-           (output.exists && fstat(STDOUT_FILENO, &standardOutput) == 0 &&
-            SameFile(standardOutput, output.old));
+#if defined(__linux__)
+    return flistxattr(file, nullptr, 0) > 0;
+#else
+    (void)file;
+    return 0;
+#endif
 }
 
 static int RemoveTemporary(int error)
@@ -282,8 +243,145 @@ static int MakeTemporary(int folder)
     return -1;
 }
 
-// Moves the temporary file to the output's name, as long as that name still holds the checked
-// file (or, for a new file, still holds nothing).
+// Makes the temporary file that is to replace the checked file, or to become the new one, given
+// the old file's mode, owner and group (or the mode a new file gets). An existing file that
+// a whole new file would rob of something is written in place instead, as cp writes it: one
+// with other names (hard links, which then all show the picture), with extended attributes,
+// in a folder that takes no new file from the user, or whose owner or group a new file cannot
+// be given. Returns "" or the reason.
+static std::string PrepareReplacement(Output* output)
+{
+    output->way = OutputWay::InPlace;
+    if (output->exists && (output->old.st_nlink != 1 || HasExtendedAttributes(output->file)))
+        return "";
+    int file = MakeTemporary(output->folder);
+    if (file < 0)
+        return output->exists && (errno == EACCES || errno == EPERM) ? "" : std::strerror(errno);
+    int error = 0;
+    mode_t mode;
+    if (output->exists) {
+        mode = output->old.st_mode & 07777;
+        struct stat made;
+        if (fstat(file, &made) != 0)
+            error = errno;
+        else if ((made.st_uid != output->old.st_uid || made.st_gid != output->old.st_gid) &&
+                 fchown(file, output->old.st_uid, output->old.st_gid) != 0)
+            error = errno;
+    } else {
+        mode_t mask = umask(0);
+        umask(mask);
+        mode = 0666 & ~mask;
+    }
+    if (error == 0 && fchmod(file, mode) != 0)
+        error = errno;
+    if (error != 0) {
+        close(file);
+        RemoveTemporary(error);
+        return error == EPERM && output->exists ? "" : std::strerror(error);
+    }
+    output->way = OutputWay::Replace;
+    output->temporary = file;
+    return "";
+}
+
+std::string PrepareOutput(Output* output, const struct stat& input)
+{
+    output->file = -1;
+    output->folder = -1;
+    output->temporary = -1;
+    if (std::strcmp(output->name, StandardStream) == 0) {
+        output->way = OutputWay::StandardOutput;
+        output->exists = fstat(STDOUT_FILENO, &output->old) == 0;
+        if (output->exists && S_ISREG(input.st_mode) && S_ISREG(output->old.st_mode) &&
+            SameFile(output->old, input))
+            return SameFileReason;
+        return "";
+    }
+    // From the check on, a stopping signal takes along whatever this tool made.
+    CatchStoppingSignals();
+    // An empty name names no file, as the system says.
+    if (output->name[0] == '\0')
+        return std::strerror(ENOENT);
+    struct stat named;
+    int found = stat(output->name, &named) == 0;
+    if (!found && errno != ENOENT)
+        return std::strerror(errno);
+    // The input itself, whatever it is (a device, a FIFO, a file, through links or not).
+    if (found && SameFile(named, input))
+        return SameFileReason;
+    if (found && !S_ISREG(named.st_mode)) {
+        // A device or a FIFO, or a link to one, is written through and never replaced; a
+        // link to one that /proc makes (/dev/stdout) can only be followed by the system.
+        output->exists = 1;
+        output->old = named;
+        if (S_ISFIFO(named.st_mode)) {
+            output->way = OutputWay::Fifo;
+            return "";
+        }
+        output->way = OutputWay::Stream;
+        output->file = OpenChecked(AT_FDCWD, output->name, 0, &output->old);
+        if (output->file < 0)
+            return std::strerror(errno);
+        return S_ISREG(output->old.st_mode) ? WriteErrorText(OutputChanged) : "";
+    }
+    struct stat final;
+    int error = FollowLinks(output->name, &output->folder, &output->last, &final);
+    if (error != 0)
+        return std::strerror(error); // a folder that does not exist among them
+    if (found && final.st_mode == 0 && named.st_nlink == 0) {
+        // A file with no name left, reached through a link /proc makes (/dev/fd/N of a
+        // deleted file), is written in place through the name the system follows, as cp does.
+        output->exists = 1;
+        output->way = OutputWay::InPlace;
+        output->file = OpenChecked(AT_FDCWD, output->name, 0, &output->old);
+        if (output->file < 0)
+            return std::strerror(errno);
+        return SameFile(output->old, named) ? "" : WriteErrorText(OutputChanged);
+    }
+    // What the links lead to must be the file the system found by the name.
+    if (found && (final.st_mode == 0 || !SameFile(final, named)))
+        return WriteErrorText(OutputChanged);
+    if (final.st_mode != 0) {
+        if (!S_ISREG(final.st_mode))
+            return WriteErrorText(OutputChanged);
+        output->exists = 1;
+        output->file = OpenChecked(output->folder, output->last.c_str(), O_NOFOLLOW, &output->old);
+        if (output->file < 0)
+            return std::strerror(errno);
+        if (!SameFile(output->old, final))
+            return WriteErrorText(OutputChanged);
+    }
+    return PrepareReplacement(output);
+}
+
+int GoesToStandardOutput(const Output& output)
+{
+    struct stat standardOutput;
+    return output.way == OutputWay::StandardOutput ||
+           (output.exists && fstat(STDOUT_FILENO, &standardOutput) == 0 &&
+            SameFile(standardOutput, output.old));
+}
+
+int IsCheckedOutput(const Output& output, const struct stat& file)
+{
+    // Standard output is compared as a file only: a terminal may well be both streams.
+    return output.exists && SameFile(output.old, file) &&
+           (output.way != OutputWay::StandardOutput || S_ISREG(file.st_mode));
+}
+
+void DiscardOutput(Output* output)
+{
+    if (output->temporary < 0)
+        return;
+    close(output->temporary);
+    output->temporary = -1;
+    RemoveTemporary(0);
+}
+
+// Moves the temporary file to the output's name, and so over the checked file only (or, for a
+// new file, only where the name holds nothing). An existing file is exchanged with the
+// temporary one in one step; what came out is then looked at, and put back when it is not
+// the checked file, so that a file put there meanwhile is never lost.
 static int MoveIntoPlace(const Output& output)
 {
     const char* last = output.last.c_str();
@@ -312,58 +410,40 @@ static int MoveIntoPlace(const Output& output)
             error = errno == EEXIST ? OutputChanged : errno;
     } else {
         struct stat there;
-        if (fstatat(output.folder, last, &there, AT_SYMLINK_NOFOLLOW) != 0)
+#ifdef RENAME_EXCHANGE
+        int exchanged =
+            renameat2(TemporaryFolder, TemporaryName, output.folder, last, RENAME_EXCHANGE);
+#else
+        int exchanged = -1;
+        errno = EINVAL;
+#endif
+        if (exchanged == 0) {
+            // The temporary name now holds what the output's name held.
+            if (fstatat(TemporaryFolder, TemporaryName, &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+                SameFile(there, output.old)) {
+                unlinkat(TemporaryFolder, TemporaryName, 0);
+                TemporaryMade = 0;
+            } else {
+#ifdef RENAME_EXCHANGE
+                renameat2(output.folder, last, TemporaryFolder, TemporaryName, RENAME_EXCHANGE);
+#endif
+                error = OutputChanged;
+            }
+        } else if (errno != EINVAL) {
             error = errno == ENOENT ? OutputChanged : errno;
-        else if (!SameFile(there, output.old))
+        } else if (fstatat(output.folder, last, &there, AT_SYMLINK_NOFOLLOW) != 0) {
+            // No exchange here: the name is looked at just before the move.
+            error = errno == ENOENT ? OutputChanged : errno;
+        } else if (!SameFile(there, output.old)) {
             error = OutputChanged;
-        else if (renameat(TemporaryFolder, TemporaryName, output.folder, last) == 0)
+        } else if (renameat(TemporaryFolder, TemporaryName, output.folder, last) == 0) {
             TemporaryMade = 0;
-        else
+        } else {
             error = errno;
+        }
     }
     HoldStoppingSignals(0);
     return error != 0 ? RemoveTemporary(error) : 0;
-}
-
-// Stands for "the file cannot be replaced without losing what it keeps": it is written in place.
-static constexpr int NotReplaceable = -2;
-
-// A regular file, or a name not yet taken, is replaced only by a whole picture: it is written
-// to a new file beside it, given the old file's mode, owner and group (or the mode a new file
-// gets), and then moved into place, so a failed write leaves the old file as it was and removes
-// only what this tool made. An existing file whose folder takes no new file, or whose owner or
-// group the new file cannot be given, gives NotReplaceable. Returns 0, NotReplaceable,
-// OutputChanged or the errno of the call that failed.
-static int ReplaceWithPicture(const Output& output, const ImageRecord& image)
-{
-    int file = MakeTemporary(output.folder);
-    if (file < 0)
-        return output.exists && (errno == EACCES || errno == EPERM) ? NotReplaceable : errno;
-
-    int error = 0;
-    mode_t mode;
-    if (output.exists) {
-        mode = output.old.st_mode & 07777;
-        struct stat made;
-        if (fstat(file, &made) != 0)
-            error = errno;
-        else if ((made.st_uid != output.old.st_uid || made.st_gid != output.old.st_gid) &&
-                 fchown(file, output.old.st_uid, output.old.st_gid) != 0)
-            error = errno == EPERM ? NotReplaceable : errno;
-    } else {
-        mode_t mask = umask(0);
-        umask(mask);
-        mode = 0666 & ~mask;
-    }
-    if (error == 0 && fchmod(file, mode) != 0)
-        error = errno;
-    if (error == 0)
-        error = WritePpmTo(file, image);
-    if (close(file) != 0 && error == 0)
-        error = errno;
-    if (error != 0)
-        return RemoveTemporary(error);
-    return MoveIntoPlace(output);
 }
 
 // Writes the checked regular file itself, as cp does: emptied, then written.
@@ -389,19 +469,32 @@ static int WriteFifo(const Output& output, const ImageRecord& image)
     return error;
 }
 
-int WritePicture(const Output& output, const ImageRecord& image)
+// The whole picture goes to the temporary file, which then takes the output's place: a failed
+// write leaves the old file as it was and removes only what this tool made.
+static int ReplaceWithPicture(Output* output, const ImageRecord& image)
 {
-    if (output.toStandardOutput)
+    int error = WritePpmTo(output->temporary, image);
+    if (close(output->temporary) != 0 && error == 0)
+        error = errno;
+    output->temporary = -1;
+    if (error != 0)
+        return RemoveTemporary(error);
+    return MoveIntoPlace(*output);
+}
+
+int WritePicture(Output* output, const ImageRecord& image)
+{
+    switch (output->way) {
+    case OutputWay::StandardOutput:
         return WritePpmTo(STDOUT_FILENO, image);
-    if (output.pending != 0)
-        return output.pending;
-    if (output.exists && S_ISFIFO(output.old.st_mode) && output.file < 0)
-        return WriteFifo(output, image);
-    if (output.exists && !S_ISREG(output.old.st_mode))
-        return WritePpmTo(output.file, image);
-    // One with other names (hard links) is written in place, so that they all see the picture.
-    if (output.exists && output.old.st_nlink != 1)
-        return WriteInPlace(output.file, image);
-    int error = ReplaceWithPicture(output, image);
-    return error == NotReplaceable ? WriteInPlace(output.file, image) : error;
+    case OutputWay::Fifo:
+        return WriteFifo(*output, image);
+    case OutputWay::Stream:
+        return WritePpmTo(output->file, image);
+    case OutputWay::InPlace:
+        return WriteInPlace(output->file, image);
+    case OutputWay::Replace:
+        return ReplaceWithPicture(output, image);
+    }
+    return EINVAL;
 }

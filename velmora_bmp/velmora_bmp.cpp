@@ -17,8 +17,11 @@
 
 #include "velmora_version.h"
 
+// The exit status is the verdict, so that a script can gate on it.
+static constexpr int ExitTexture = 0;
 static constexpr int ExitRefused = 1;
 static constexpr int ExitUsage = 2;
+static constexpr int ExitNotTexture = 3;
 
 static const char UsageLine[] = "usage: velmora-bmp [--] FILE.bmp [OUT.ppm]\n";
 static const char UsageText[] =
@@ -31,8 +34,17 @@ static const char UsageText[] =
     "  --version   show the version and exit\n"
     "  --          end of the options: what follows is a file name, even if it starts with -\n"
     "\n"
-    "Exit status: 0 when the picture was read (and written), 1 when it was refused or could\n"
-    "not be written, 2 for a wrong command line.\n";
+    "Exit status: 0 when the picture loads and works as a texture on OpenGL 1.1 (and was\n"
+    "written), 3 when it loads but its sides are not powers of two (and was written), 1 when\n"
+    "it was refused or could not be written, 2 for a wrong command line.\n";
+
+// Follows the loader's refusal of a header it does not read: how to save one that it reads.
+static const char HeaderHint[] =
+    "velmora-bmp: the loader reads only the 40-byte information header (and the old\n"
+    "12-byte one). Save the picture without the colour-space header of 108 or 124 bytes:\n"
+    "with ImageMagick's BMP3: prefix (convert in.png BMP3:out.bmp), from GIMP with 'Do not\n"
+    "write color space information' ticked in its BMP export, or from Paint as a 24-bit\n"
+    "Bitmap. PIL's BMP files load as they are.\n";
 
 enum class ReadResult
 {
@@ -104,6 +116,8 @@ int main(int argc, char** argv)
     // A reader that goes away (velmora-bmp IN - | head -c2) fails the write, which then says
     // why, instead of ending the tool without a word.
     signal(SIGPIPE, SIG_IGN);
+    // Likewise a file-size limit (ulimit -f) fails the write with "File too large".
+    signal(SIGXFSZ, SIG_IGN);
     std::vector<const char*> operands;
     int optionsEnded = 0;
     for (int i = 1; i < argc; ++i) {
@@ -135,9 +149,11 @@ int main(int argc, char** argv)
     // The loader's open-failure text, its line feed moved behind the reason.
     std::string openFailure = DibStatusText(DibStatus::OpenFailed);
     openFailure.pop_back();
-    int input = fromStandardInput ? STDIN_FILENO : open(path, O_RDONLY | O_CLOEXEC);
+    // The input is looked at by its name first: OUT is checked before the input is opened,
+    // which for a FIFO waits for its writer.
     struct stat inputInfo;
-    if (input < 0 || fstat(input, &inputInfo) != 0) {
+    int looked = fromStandardInput ? fstat(STDIN_FILENO, &inputInfo) : stat(path, &inputInfo);
+    if (looked != 0) {
         int error = errno;
         std::fprintf(stderr, openFailure.c_str(), shownPath);
         std::fprintf(stderr, " (cannot be read: %s)\n", std::strerror(error));
@@ -146,12 +162,15 @@ int main(int argc, char** argv)
 
     Output output = {};
     FILE* report = stdout;
+    const char* shownOutput = nullptr;
     if (operands.size() == 2) {
         output.name = operands[1];
+        shownOutput =
+            std::strcmp(output.name, StandardStream) == 0 ? "standard output" : output.name;
         std::string refusal = PrepareOutput(&output, inputInfo);
         if (!refusal.empty()) {
-            std::fprintf(stderr, "velmora-bmp: cannot write %s: %s\n",
-                         output.toStandardOutput ? "standard output" : output.name,
+            DiscardOutput(&output);
+            std::fprintf(stderr, "velmora-bmp: cannot write %s: %s\n", shownOutput,
                          refusal.c_str());
             return ExitRefused;
         }
@@ -160,11 +179,28 @@ int main(int argc, char** argv)
             report = stderr;
     }
 
+    int input = fromStandardInput ? STDIN_FILENO : open(path, O_RDONLY | O_CLOEXEC);
+    if (input < 0 || fstat(input, &inputInfo) != 0) {
+        int error = errno;
+        DiscardOutput(&output);
+        std::fprintf(stderr, openFailure.c_str(), shownPath);
+        std::fprintf(stderr, " (cannot be read: %s)\n", std::strerror(error));
+        return ExitRefused;
+    }
+    // What was opened may have been put in the place of what was looked at.
+    if (shownOutput != nullptr && IsCheckedOutput(output, inputInfo)) {
+        DiscardOutput(&output);
+        std::fprintf(stderr, "velmora-bmp: cannot write %s: %s\n", shownOutput, SameFileReason);
+        return ExitRefused;
+    }
+
     std::vector<unsigned char> bytes;
     int readError = 0;
     ReadResult read = ReadPictureFile(input, inputInfo, &bytes, &readError);
     if (!fromStandardInput)
         close(input);
+    if (read != ReadResult::Read)
+        DiscardOutput(&output);
     if (read == ReadResult::TooLong) {
         std::fprintf(stderr,
                      "velmora-bmp: %s is longer than %zu bytes, more than any picture the "
@@ -181,11 +217,14 @@ int main(int argc, char** argv)
     DibDecodeDetails details = {};
     DibStatus status = DecodeDibImage(bytes.data(), bytes.size(), &image, &details);
     if (status != DibStatus::Ok) {
+        DiscardOutput(&output);
         if (status == DibStatus::OpenFailed)
             std::fprintf(stderr, openFailure.c_str(), shownPath);
         else
             std::fputs(DibStatusText(status), stderr);
         std::fprintf(stderr, " (%s)\n", ReasonText(details).c_str());
+        if (status == DibStatus::UnknownFormat)
+            std::fputs(HeaderHint, stderr);
         return ExitRefused;
     }
 
@@ -196,11 +235,9 @@ int main(int argc, char** argv)
                        : "texture: no, OpenGL 1.1 needs both sides to be powers of two\n",
                report);
 
-    int result = 0;
-    if (output.name != nullptr) {
-        const char* shownOutput = output.toStandardOutput ? "standard output" : output.name;
-        CatchStoppingSignals();
-        int error = WritePicture(output, *image);
+    int result = texture ? ExitTexture : ExitNotTexture;
+    if (shownOutput != nullptr) {
+        int error = WritePicture(&output, *image);
         if (error == 0) {
             std::fprintf(report, "wrote %s\n", shownOutput);
         } else {
