@@ -424,10 +424,17 @@ static int MoveIntoPlace(const Output& output)
                 unlinkat(TemporaryFolder, TemporaryName, 0);
                 TemporaryMade = 0;
             } else {
-#ifdef RENAME_EXCHANGE
-                renameat2(output.folder, last, TemporaryFolder, TemporaryName, RENAME_EXCHANGE);
-#endif
                 error = OutputChanged;
+#ifdef RENAME_EXCHANGE
+                if (renameat2(output.folder, last, TemporaryFolder, TemporaryName,
+                              RENAME_EXCHANGE) != 0) {
+                    // The names moved on meanwhile: the temporary name holds another's file,
+                    // which must stay.
+                    TemporaryMade = 0;
+                    HoldStoppingSignals(0);
+                    return error;
+                }
+#endif
             }
         } else if (errno != EINVAL) {
             error = errno == ENOENT ? OutputChanged : errno;
