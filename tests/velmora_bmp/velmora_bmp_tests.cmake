@@ -59,7 +59,8 @@ foreach(picture "core_2x2_24|2 x 2, 24-bit|${PowerOfTwo}|${Texture}"
   list(GET picture 2 verdict)
   list(GET picture 3 exit)
   set(path ${VelmoraBmpFixtures}/${fixture}.bmp)
-  velmora_bmp_test(reads_${fixture} -DINPUT=${path} -DEXPECT_EXIT=${exit} "-DEXPECT_STDOUT=${path}: ${sides}|${verdict}")
+  velmora_bmp_test(reads_${fixture} -DINPUT=${path} -DEXPECT_EXIT=${exit}
+    "-DEXPECT_STDOUT=${path}: ${sides}|${verdict}")
 endforeach()
 # An existing file is replaced by the whole picture.
 velmora_bmp_test(replaces_an_old_file -DINPUT=${texture} -DOUTPUT=@OUT@/replaced.ppm
@@ -202,7 +203,8 @@ foreach(stream "dash|-|standard output" "dev_stdout|/dev/stdout|/dev/stdout")
   list(GET stream 0 id)
   list(GET stream 1 name)
   list(GET stream 2 shown)
-  velmora_bmp_test(writes_standard_output_as_${id} -DINPUT=${odd} -DOUTPUT=${name} -DEXPECT_EXIT=${NotTexture}
+  velmora_bmp_test(writes_standard_output_as_${id} -DINPUT=${odd} -DOUTPUT=${name}
+    -DEXPECT_EXIT=${NotTexture}
     -DEXPECT_STDOUT_HEX=${OddPpm} "-DEXPECT_STDERR=${odd}: 3 x 1, 8-bit|${NoPowerOfTwo}|wrote ${shown}")
 endforeach()
 velmora_bmp_test(reads_standard_input -DINPUT=- -DSTDIN_FILE=${texture} -DEXPECT_EXIT=0
