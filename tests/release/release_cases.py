@@ -55,6 +55,7 @@ ReadmeFacts = ("Would You Like To Run In Fullscreen Mode?", "data\\font.bmp",
                "Esc", "F1", "MIT", "The mouse belongs to the demo", "one processor core",
                "Alt or F10", "the picture stands still until Esc", "not a power of two",
                "-win64.zip is for 64-bit Windows", "-win32.zip for 32-bit Windows")
+Utf8Mark = b"\xef\xbb\xbf"
 # The processor of each zip's program, by the end of the zip's name.
 PackageMachines = {"win32": "x86", "win64": "x86-64"}
 # The functions the program may import: all present on Windows 7.
@@ -230,7 +231,9 @@ def package_contents(release, work):
     with open(os.path.join(RepoRoot, "LICENSE"), "rb") as file:
         check(texts["LICENSE.txt"] == file.read().replace(b"\n", b"\r\n"),
               "LICENSE.txt is not the source tree's LICENSE")
-    readme = texts["README.txt"].decode("ascii")
+    # UTF-8 with a byte-order mark, by which Notepad from Windows 7 on shows the Slovak letters.
+    check(texts["README.txt"].startswith(Utf8Mark), "README.txt does not begin with UTF-8's mark")
+    readme = texts["README.txt"][len(Utf8Mark):].decode("utf-8")
     text = " ".join(readme.split())
     check(("Velmora %s" % release.version) in text, "README.txt does not name version %s" % release.version)
     bits = "32" if machine == "x86" else "64"

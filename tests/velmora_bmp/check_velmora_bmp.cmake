@@ -19,14 +19,16 @@
 #   [-DOUTPUT_HARD_LINK_TO=path] OUTPUT is made a second name of path
 #   [-DOUTPUT_OLD_TEXT=text]    OUTPUT is made a file holding this text
 #   [-DOUTPUT_OLD_MODE=octal] [-DOUTPUT_OLD_OWNER=uid]   and given this mode and owner
-#   [-DFILE_SIZE_LIMIT=blocks]  the tool runs with RLIMIT_FSIZE (ulimit -f) set this low, the
-#                               signal ignored, so that a write past it fails
+#   [-DFILE_SIZE_LIMIT=blocks]  the tool runs with RLIMIT_FSIZE (ulimit -f) set this low, so
+#                               that a write past it fails
+#   [-DFILE_SIZE_SIGNAL=ignored|default]   and with SIGXFSZ so (ignored when not given)
 #   [-DUMASK=octal]             the tool runs with this umask
 #   [-DUNPRIVILEGED=uid]        the tool runs as an ordinary user: as root, as this one, on
 #                               copies that user can reach (INPUT, OUTPUT's folder, the tool)
 #   [-DROOT_ONLY=ON]            the case needs root and is skipped otherwise
-#   [-DSIGNAL_AT_FIRST_WRITE=INT|TERM|HUP]   the tool gets this signal at its first write, which
-#                               must be one into its temporary file (strace delivers it)
+#   [-DSIGNAL_AT_FIRST_WRITE=name]   the tool gets this signal (INT, QUIT, ...) at its first
+#                               write, which must be one into its temporary file (strace
+#                               delivers it; no core file is written)
 #   [-DKILLED_RUN_FIRST=ON]     a run killed (SIGKILL) at its first write comes first and
 #                               leaves its temporary file behind
 set(TemporaryGlob ".velmora-bmp-*")
@@ -207,7 +209,10 @@ endif()
 set(command "${TOOL}" ${arguments})
 set(prelude "")
 if(DEFINED FILE_SIZE_LIMIT)
-  string(APPEND prelude "trap '' XFSZ && ulimit -f ${FILE_SIZE_LIMIT} && ")
+  if(NOT FILE_SIZE_SIGNAL STREQUAL "default")
+    string(APPEND prelude "trap '' XFSZ && ")
+  endif()
+  string(APPEND prelude "ulimit -f ${FILE_SIZE_LIMIT} && ")
 endif()
 if(DEFINED UMASK)
   string(APPEND prelude "umask ${UMASK} && ")
@@ -237,6 +242,8 @@ elseif(DEFINED SIGNAL_AT_FIRST_WRITE)
   set(traceLog "${outputFolder}/trace-${traceName}.log")
   set(command ${tracer} -o "${traceLog}" -y -e trace=write
       -e inject=write:signal=SIG${SIGNAL_AT_FIRST_WRITE}:when=1 ${command})
+  # A signal whose default writes a core file writes none into the build tree.
+  set(command sh -c "ulimit -c 0 && exec \"$0\" \"$@\"" ${command})
 endif()
 
 if(KILLED_RUN_FIRST)
