@@ -1,6 +1,7 @@
 #include "bmp_decode/bmp_decode.h"
 
 #include "tests/support/bmp_builder.h"
+#include "tests/support/real_pictures.h"
 
 #include <gtest/gtest.h>
 
@@ -238,6 +239,23 @@ TEST(DecodeDibImage, TurnsTopDownFilesBottomFirst)
     for (int i = 0; i < 5; ++i)
         expected.insert(expected.end(), {10, 20, 30});
     EXPECT_EQ(decoded.pixels, expected);
+}
+
+// Pictures written by other programs, each against the pixels its writer was given.
+TEST(DecodeDibImage, ReadsOtherProgramsPicturesAsTheyWroteThem)
+{
+    for (const RealPicture& picture : RealPictures) {
+        SCOPED_TRACE(picture.name);
+        BmpBytes file = ReadRealPictureFile(RealPicturePath(picture, ".bmp"));
+        BmpBytes expected = ReadRealPictureFile(RealPicturePath(picture, ".rgb"));
+        ASSERT_FALSE(file.empty());
+        ASSERT_EQ(expected.size(), (std::size_t)picture.width * picture.height * 3);
+        Decoded decoded = Decode(file);
+        ASSERT_EQ(decoded.status, DibStatus::Ok) << decoded.reason;
+        EXPECT_EQ(decoded.width, picture.width);
+        EXPECT_EQ(decoded.height, picture.height);
+        EXPECT_EQ(decoded.pixels, expected);
+    }
 }
 
 TEST(DecodeDibImage, RefusesOtherHeaderSizesAsUnknownFormat)

@@ -20,6 +20,7 @@
 #include "tests/support/expected_texts.h"
 #include "tests/support/gl_fixture.h"
 #include "tests/support/platform_spy.h"
+#include "tests/support/real_pictures.h"
 
 namespace {
 
@@ -427,6 +428,27 @@ TEST_F(TexturesTest, PalettePictureBecomesAnRgbTexture)
         10,  20, 30, 0, 0,   255, 0, 255, 0,   255, 0,  0,
     };
     EXPECT_EQ(pixels, expected);
+}
+
+// Pictures written by other programs load as their writers meant them.
+TEST_F(TexturesTest, OtherProgramsPicturesLoadAsTheyWroteThem)
+{
+    for (const RealPicture& picture : RealPictures) {
+        SCOPED_TRACE(picture.name);
+        std::vector<unsigned char> expected = ReadRealPictureFile(RealPicturePath(picture, ".rgb"));
+        ASSERT_EQ(expected.size(), static_cast<size_t>(picture.width) * picture.height * 3);
+        ImageRecord* image = LoadBitmapFile(RealPicturePath(picture, ".bmp").c_str());
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->width, picture.width);
+        EXPECT_EQ(image->height, picture.height);
+        if (image->width == picture.width && image->height == picture.height) {
+            EXPECT_EQ(std::vector<unsigned char>(image->pixels, image->pixels + expected.size()),
+                      expected);
+        }
+        std::free(image->pixels);
+        std::free(image);
+    }
+    EXPECT_TRUE(Spy.boxes.empty()) << Spy.boxes[0].text;
 }
 
 bool PowerOfTwo(int32_t side)
