@@ -466,12 +466,4 @@ TEST(DecodeDibImage, EnforcesTheSizeLimits)
     EXPECT_EQ(tooLarge.reason, "decoded picture larger than 256 MiB");
 }
 
-TEST(DibStatusText, GivesTheLoaderTexts)
-{
-    EXPECT_STREQ(DibStatusText(DibStatus::OpenFailed), "Failed to open DIB file %s.\n");
-    EXPECT_STREQ(DibStatusText(DibStatus::UnknownFormat), "Unknown DIB file format.");
-    EXPECT_STREQ(DibStatusText(DibStatus::ConversionError), "Image file conversion error.");
-    EXPECT_STREQ(DibStatusText(DibStatus::OutOfMemory), "Out of memory.");
-}
-
 } // namespace

@@ -19,6 +19,7 @@
 #include "tests/support/expect_box.h"
 #include "tests/support/expected_texts.h"
 #include "tests/support/gl_fixture.h"
+#include "tests/support/import_patch.h"
 #include "tests/support/platform_spy.h"
 #include "tests/support/real_pictures.h"
 
@@ -535,6 +536,57 @@ TEST_F(TexturesTest, RepeatedLoadingsKeepNoHeapBlock)
         ASSERT_TRUE(load());
     const long long grown = HeapBlocksInUse() - before;
     EXPECT_LT(grown, loadings) << grown << " blocks more after " << loadings << " loadings";
+    EXPECT_TRUE(Spy.boxes.empty());
+}
+
+// malloc of the test program, failing once for a block of one size.
+std::size_t FailingSize = 0;
+void*(__cdecl* RealMalloc)(std::size_t) = nullptr;
+
+void* __cdecl MallocFailingOnce(std::size_t size)
+{
+    if (size != 0 && size == FailingSize) {
+        FailingSize = 0;
+        return nullptr;
+    }
+    return RealMalloc(size);
+}
+
+// Each of the loader's three blocks refused in turn: the file's bytes, the record and the
+// pixel block, of three sizes for the 4 x 4 grey picture.
+TEST_F(TexturesTest, EachRefusedAllocationShowsOutOfMemory)
+{
+    TempCurrentDirectory directory;
+    ASSERT_TRUE(directory.Entered());
+    const std::vector<unsigned char> grey = GreyBmp(40);
+    directory.Write(CubeFile, grey);
+    struct Row
+    {
+        const char* name;
+        std::size_t size;
+    };
+    const Row rows[] = {
+        {"the file's bytes", grey.size()},
+        {"the record", sizeof(ImageRecord)},
+        {"the pixel block", 4 * 4 * 3},
+    };
+    RealMalloc = PatchImportAs("msvcrt.dll", "malloc", &MallocFailingOnce);
+    ASSERT_NE(RealMalloc, nullptr);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Spy.boxes.clear();
+        FailingSize = row.size;
+        ImageRecord* image = LoadDibImage(CubeFile);
+        EXPECT_EQ(FailingSize, 0u) << "no block of " << row.size << " bytes was asked for";
+        FailingSize = 0;
+        EXPECT_EQ(image, nullptr);
+        ASSERT_EQ(Spy.boxes.size(), 1u);
+        ExpectBox(Spy.boxes[0], Expected::OutOfMemory, Expected::LoaderCaption,
+                  Expected::LoaderBoxType, MainWindow);
+    }
+    // Given enough memory, the same file loads.
+    Spy.boxes.clear();
+    ExpectGreyImage(LoadDibImage(CubeFile));
     EXPECT_TRUE(Spy.boxes.empty());
 }
 
