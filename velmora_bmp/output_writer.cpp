@@ -28,19 +28,24 @@ static volatile std::sig_atomic_t TemporaryFolder = -1;
 static volatile std::sig_atomic_t TemporaryMade = 0;
 
 // The signals that end the tool and can be caught: all but those whose default is to be
-// ignored, to stop or to go on, and those the tool ignores itself (a closed reader and a
-// file-size limit then fail the write, which says why).
+// ignored, to stop or to go on, those the tool ignores itself (a closed reader and a
+// file-size limit then fail the write, which says why), and the faults.
 static void StoppingSignals(sigset_t* signals)
 {
-    static const int Others[] = {
+    static const int NotStops[] = {
         SIGKILL, SIGSTOP, SIGCHLD,  SIGCONT, SIGTSTP, SIGTTIN,
         SIGTTOU, SIGURG,  SIGWINCH, SIGPIPE, SIGXFSZ,
 #ifdef SIGINFO
         SIGINFO,
 #endif
     };
+    // A fault is a crash, a fault of the tool's own: left to the sanitizer's report and the
+    // system's core, never caught nor held back.
+    static const int Faults[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP, SIGSYS, SIGABRT};
     sigfillset(signals);
-    for (int signal : Others)
+    for (int signal : NotStops)
+        sigdelset(signals, signal);
+    for (int signal : Faults)
         sigdelset(signals, signal);
 }
 

@@ -31,6 +31,9 @@
 #                               delivers it; no core file is written)
 #   [-DKILLED_RUN_FIRST=ON]     a run killed (SIGKILL) at its first write comes first and
 #                               leaves its temporary file behind
+#   [-DEXPECT_LEFT_BEHIND=ON]   the run must leave its temporary file, which the case removes
+#   [-DEXPECT_STDERR_HAS=text]  standard error must hold this text, the rest unchecked (a
+#                               sanitizer's report, whose addresses vary)
 set(TemporaryGlob ".velmora-bmp-*")
 execute_process(COMMAND id -u OUTPUT_VARIABLE userId OUTPUT_STRIP_TRAILING_WHITESPACE)
 if(ROOT_ONLY AND NOT userId STREQUAL "0")
@@ -312,7 +315,14 @@ elseif(DEFINED EXPECT_STDOUT_FIRST_LINE)
 elseif(NOT DEFINED STDOUT_FILE)
   expect_lines("standard output" "${stdout}" "${EXPECT_STDOUT}")
 endif()
-expect_lines("standard error" "${stderr}" "${EXPECT_STDERR}")
+if(DEFINED EXPECT_STDERR_HAS)
+  string(FIND "${stderr}" "${EXPECT_STDERR_HAS}" found)
+  if(found EQUAL -1)
+    fail("standard error was\n[${stderr}]\nwithout\n[${EXPECT_STDERR_HAS}]")
+  endif()
+else()
+  expect_lines("standard error" "${stderr}" "${EXPECT_STDERR}")
+endif()
 
 if(DEFINED SIGNAL_AT_FIRST_WRITE)
   # The signal must have come while the temporary file was open for writing.
@@ -326,7 +336,15 @@ endif()
 
 if(DEFINED outputFolder)
   leftovers_in("${outputFolder}" leftovers)
-  if(leftovers)
+  if(EXPECT_LEFT_BEHIND)
+    list(LENGTH leftovers count)
+    if(leftovers)
+      file(REMOVE ${leftovers})
+    endif()
+    if(NOT count EQUAL 1)
+      fail("left [${leftovers}] instead of its temporary file")
+    endif()
+  elseif(leftovers)
     fail("left behind: ${leftovers}")
   endif()
 endif()

@@ -192,6 +192,23 @@ foreach(stop "INT|User interrupt|" "TERM|Subprocess terminated|-DOUTPUT_OLD_TEXT
     -DOUTPUT=@OUT@/stopped_${signal}.ppm ${old} -DSIGNAL_AT_FIRST_WRITE=${signal}
     "-DEXPECT_EXIT=${ended}")
 endforeach()
+# A fault is a crash, not a stop: the tool does not catch it, so its temporary file stays, and
+# the run ends as the fault ends it: by the signal, or in the sanitizer's report for the faults
+# the sanitizer handles.
+foreach(fault "SEGV|Segmentation fault|SEGV" "BUS|Bus error|BUS" "ILL|Illegal instruction|"
+    "FPE|Floating-point exception|FPE" "TRAP|SIGTRAP|" "SYS|SIGSYS|" "ABRT|Subprocess aborted|")
+  string(REPLACE "|" ";" fault "${fault}")
+  list(GET fault 0 signal)
+  list(GET fault 1 ended)
+  list(GET fault 2 sanitizerReport)
+  set(end "-DEXPECT_EXIT=${ended}")
+  if(VELMORA_SANITIZE AND NOT sanitizerReport STREQUAL "")
+    set(end -DEXPECT_EXIT=1 "-DEXPECT_STDERR_HAS=ERROR: AddressSanitizer: ${sanitizerReport} on")
+  endif()
+  velmora_bmp_test(leaves_its_file_on_SIG${signal} -DINPUT=${large}
+    -DOUTPUT=@OUT@/crashed_${signal}.ppm -DSIGNAL_AT_FIRST_WRITE=${signal} -DEXPECT_LEFT_BEHIND=ON
+    ${end})
+endforeach()
 velmora_bmp_test(writes_after_a_killed_run -DINPUT=${texture}
   -DOUTPUT=@OUT@/after_kill.ppm -DKILLED_RUN_FIRST=ON -DEXPECT_EXIT=0
   -DEXPECT_PPM_HEX=${TexturePpm}
