@@ -7,8 +7,16 @@ file(MAKE_DIRECTORY ${VelmoraBmpFixtures} ${VelmoraBmpOutput})
 add_executable(velmora_bmp_fixtures velmora_bmp/velmora_bmp_fixtures.cpp)
 target_link_libraries(velmora_bmp_fixtures PRIVATE velmora_bmp_builder)
 velmora_target_options(velmora_bmp_fixtures)
-# Palette refusals name the table's length, with the article English puts before it.
-set(RefusedTableLengths 8 11 18 81 108 255)
+# Palette refusals name the table's length, with the article English puts before it: "an"
+# where the number is read with a vowel first (eight, eleven, eighteen, eighty-one), else "a"
+# (twenty-eight, a hundred and eight, ...).
+set(RefusedTables "8|an 8" "11|an 11" "18|an 18" "28|a 28" "81|an 81" "108|a 108"
+  "111|a 111" "180|a 180" "255|a 255")
+set(RefusedTableLengths "")
+foreach(table IN LISTS RefusedTables)
+  string(REGEX REPLACE "\\|.*" "" length "${table}")
+  list(APPEND RefusedTableLengths ${length})
+endforeach()
 add_test(NAME velmora_bmp_make_fixtures
   COMMAND velmora_bmp_fixtures ${VelmoraBmpFixtures} ${RefusedTableLengths})
 set_tests_properties(velmora_bmp_make_fixtures PROPERTIES FIXTURES_SETUP VelmoraBmpPictures TIMEOUT 30)
@@ -92,14 +100,13 @@ foreach(refusal "header_108|${UnknownHeader}" "header_124|${UnknownHeader}"
   velmora_bmp_test(refuses_${fixture} -DINPUT=${VelmoraBmpFixtures}/${fixture}.bmp
     -DOUTPUT=@OUT@/${fixture}.ppm -DEXPECT_EXIT=1 "-DEXPECT_STDERR=${text}")
 endforeach()
-foreach(palette ${RefusedTableLengths})
-  set(article a)
-  if(palette MATCHES "^(8|11|18|8.)$")
-    set(article an)
-  endif()
-  velmora_bmp_test(refuses_an_index_past_${palette}_colours
-    -DINPUT=${VelmoraBmpFixtures}/index_past_${palette}.bmp -DEXPECT_EXIT=1
-    "-DEXPECT_STDERR=${ConversionFailed} (palette index past the end of ${article} ${palette}-colour palette)")
+foreach(table IN LISTS RefusedTables)
+  string(REPLACE "|" ";" table "${table}")
+  list(GET table 0 length)
+  list(GET table 1 named)
+  velmora_bmp_test(refuses_an_index_past_${length}_colours
+    -DINPUT=${VelmoraBmpFixtures}/index_past_${length}.bmp -DEXPECT_EXIT=1
+    "-DEXPECT_STDERR=${ConversionFailed} (palette index past the end of ${named}-colour palette)")
 endforeach()
 foreach(unopenable "empty|no bytes to read" "missing|cannot be read: No such file or directory")
   string(REPLACE "|" ";" unopenable "${unopenable}")
