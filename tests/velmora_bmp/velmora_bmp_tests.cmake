@@ -82,6 +82,10 @@ include(${PROJECT_SOURCE_DIR}/tests/support/expected_texts.cmake)
 velmora_expected_text(UnknownFormat UnknownFormat)
 velmora_expected_text(ConversionFailed ConversionFailed)
 velmora_expected_text(OpenFailedBefore OpenFailedBefore)
+include(${PROJECT_SOURCE_DIR}/tests/support/bmp_reasons.cmake)
+velmora_bmp_reason(UnknownHeader UnknownHeaderReason)
+velmora_bmp_reason(RowsCut RowsCutReason)
+velmora_bmp_reason(NoBytes NoBytesReason)
 set(HeaderHint
   "velmora-bmp: the loader reads only the 40-byte information header (and the old"
   "12-byte one). Save the picture without the colour-space header of 108 or 124 bytes:"
@@ -89,9 +93,9 @@ set(HeaderHint
   "write color space information' ticked in its BMP export, or from Paint as a 24-bit"
   "Bitmap. PIL's BMP files load as they are.")
 string(REPLACE ";" "|" HeaderHint "${HeaderHint}")
-set(UnknownHeader "${UnknownFormat} (bitmap header neither 40 nor 12 bytes long)|${HeaderHint}")
+set(UnknownHeader "${UnknownFormat} (${UnknownHeaderReason})|${HeaderHint}")
 foreach(refusal "header_108|${UnknownHeader}" "header_124|${UnknownHeader}"
-    "truncated|${ConversionFailed} (pixel rows cut short by the end of the file)"
+    "truncated|${ConversionFailed} (${RowsCutReason})"
     "index_past_table|${ConversionFailed} (palette index past the end of a 2-colour palette)")
   string(REPLACE "|" ";" refusal "${refusal}")
   list(GET refusal 0 fixture)
@@ -108,7 +112,7 @@ foreach(table IN LISTS RefusedTables)
     -DINPUT=${VelmoraBmpFixtures}/index_past_${length}.bmp -DEXPECT_EXIT=1
     "-DEXPECT_STDERR=${ConversionFailed} (palette index past the end of ${named}-colour palette)")
 endforeach()
-foreach(unopenable "empty|no bytes to read" "missing|cannot be read: No such file or directory")
+foreach(unopenable "empty|${NoBytesReason}" "missing|cannot be read: No such file or directory")
   string(REPLACE "|" ";" unopenable "${unopenable}")
   list(GET unopenable 0 fixture)
   list(GET unopenable 1 reason)
