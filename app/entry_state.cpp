@@ -1,8 +1,3 @@
 #include "app/entry_state.h"
 
 HINSTANCE InstanceHandle = nullptr;
-
-void ResetEntryState()
-{
-    InstanceHandle = nullptr;
-}

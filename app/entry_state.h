@@ -5,6 +5,3 @@
 // The module's instance handle, from the entry point's first argument; the render window
 // registers its class and creates its window with it.
 extern HINSTANCE InstanceHandle;
-
-// Puts InstanceHandle back to null, as before the entry point ran.
-void ResetEntryState();

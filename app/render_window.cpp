@@ -5,20 +5,20 @@
 
 #include "app/entry_state.h"
 #include "app/window_proc.h"
+#include "boxes/message_box.h"
 #include "motion/frame_timer.h"
-#include "motion/screen_geometry.h"
 #include "render/font.h"
-#include "render/message_box.h"
 #include "render/render_state.h"
+#include "state/screen_geometry.h"
 
 HWND MainWindow = nullptr;
 HDC DeviceContext = nullptr;
 HGLRC RenderContext = nullptr;
-unsigned char Fullscreen = 1;
+unsigned char Fullscreen = FullscreenAtStart;
 
 // The first four fields are fixed; colour and depth bits are filled on the first opening.
 // clang-format off
-static const PIXELFORMATDESCRIPTOR PixelFormatStart = {
+const PIXELFORMATDESCRIPTOR PixelFormatStart = {
     40,                                                          // nSize
     1,                                                           // nVersion
     PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER, // dwFlags
@@ -39,12 +39,6 @@ static_assert(sizeof(PIXELFORMATDESCRIPTOR) == 40, "the pixel format record is 4
 static_assert(DisplayModeRecordSize <= sizeof(DEVMODEA), "the display-mode record is larger");
 
 constexpr BYTE DepthBufferBits = 16;
-
-void ResetRenderWindowState()
-{
-    Fullscreen = 1;
-    PixelFormatTemplate = PixelFormatStart;
-}
 
 static const char WindowSetupCaption[] = "ERROR";
 static const char DisplayModeCaption[] = "Chyba pri inicializacii grafickeho rezimu";

@@ -9,18 +9,20 @@ extern HGLRC RenderContext;
 // 1: the render window is (to be) full screen. Set at every opening, cleared when the user
 // goes on in a window after a refused display-mode switch.
 extern unsigned char Fullscreen;
+constexpr unsigned char FullscreenAtStart = 1;
 
 // Filled on the first opening; every later opening reuses it unchanged.
 extern PIXELFORMATDESCRIPTOR PixelFormatTemplate;
+// Its value before the first opening: the fixed fields set, the colour and depth bits 0.
+extern const PIXELFORMATDESCRIPTOR PixelFormatStart;
 
+// Every opening of the render window asks for this title, in the size and mode of
+// state/screen_geometry.h.
+constexpr char WindowTitle[] = "Velmora";
 constexpr char WindowClassName[] = "OpenGL";
 // The display-mode record's size as the program passes it (the record without the
 // panning fields that later headers added).
 constexpr WORD DisplayModeRecordSize = 148;
-
-// Puts Fullscreen and PixelFormatTemplate back to their start values, so that the next
-// opening counts as the first. The handles are left to CloseRenderWindow.
-void ResetRenderWindowState();
 
 // Registers the class, switches the display mode if asked, creates the window, its pixel
 // format and rendering context, and prepares the scene. Returns 1 when ready, 0 after the

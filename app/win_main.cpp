@@ -1,11 +1,9 @@
-#include "app/win_main.h"
-
 #include "app/entry_state.h"
 #include "app/render_window.h"
 #include "app/window_proc.h"
-#include "motion/key_state.h"
-#include "motion/screen_geometry.h"
 #include "render/scene.h"
+#include "state/key_state.h"
+#include "state/screen_geometry.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 {

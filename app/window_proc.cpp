@@ -1,9 +1,7 @@
 #include "app/window_proc.h"
 
-#include <cstring>
-
-#include "motion/key_state.h"
 #include "render/render_state.h"
+#include "state/key_state.h"
 
 // The slots are the platform's virtual-key codes.
 static_assert(KeySlotLeftButton == VK_LBUTTON && KeySlotRightButton == VK_RBUTTON, "mouse slots");
@@ -13,14 +11,7 @@ static_assert(KeySlotShift == VK_SHIFT && KeySlotPageUp == VK_PRIOR && KeySlotPa
 static_assert(KeySlotLeft == VK_LEFT && KeySlotUp == VK_UP && KeySlotRight == VK_RIGHT &&
                   KeySlotDown == VK_DOWN,
               "arrow slots");
-unsigned char WindowActive = 1;
-
-void ResetInputState()
-{
-    std::memset(KeyStateTable, 0, sizeof KeyStateTable);
-    std::memset(KeyPressLatch, 0, sizeof KeyPressLatch);
-    WindowActive = 1;
-}
+unsigned char WindowActive = WindowActiveAtStart;
 
 static void SetKeySlot(WPARAM key, uint8_t down)
 {

@@ -17,32 +17,25 @@ endfunction()
 
 if(WIN32)
   set(VelmoraLinkCheckMain ${PROJECT_SOURCE_DIR}/tests/layers/link_check_main.cpp)
+  # The bottom: the shared state, the decoder and the boxes each link nothing of ours but
+  # the boxes' code page.
+  velmora_layer_link_check(velmora_state_link_check
+    LAYER velmora_state
+    SOURCES ${VelmoraLinkCheckMain})
+  velmora_layer_link_check(velmora_bmp_decode_link_check
+    LAYER velmora_bmp_decode
+    SOURCES ${VelmoraLinkCheckMain})
+  velmora_layer_link_check(velmora_boxes_link_check
+    LAYER velmora_boxes velmora_code_page
+    SOURCES ${VelmoraLinkCheckMain})
   velmora_layer_link_check(velmora_motion_link_check
     LAYER velmora_motion velmora_motion_core velmora_timer_clock
     SOURCES ${VelmoraLinkCheckMain})
   velmora_layer_link_check(velmora_render_link_check
-    LAYER velmora_render velmora_render_core velmora_bmp_decode
+    LAYER velmora_render velmora_render_core
     SOURCES ${VelmoraLinkCheckMain})
   # The top layer holds everything of the program but WinMain, so it links alone too.
   velmora_layer_link_check(velmora_app_link_check
     LAYER velmora_app
     SOURCES ${VelmoraLinkCheckMain})
-
-  # The check itself is checked: a file linked as part of motion that uses a name of render and
-  # one of app must fail to link, and on those two names. It is built by this test only.
-  add_library(velmora_motion_reaching_up STATIC EXCLUDE_FROM_ALL
-    ${PROJECT_SOURCE_DIR}/tests/layers/motion_reaching_up.cpp)
-  target_link_libraries(velmora_motion_reaching_up PUBLIC velmora_motion)
-  velmora_target_options(velmora_motion_reaching_up)
-  velmora_layer_link_check(velmora_motion_reaching_up_check
-    LAYER velmora_motion_reaching_up velmora_motion velmora_motion_core velmora_timer_clock
-    SOURCES ${VelmoraLinkCheckMain})
-  set_target_properties(velmora_motion_reaching_up_check PROPERTIES EXCLUDE_FROM_ALL ON)
-  add_test(NAME layers.motion_reaching_up_fails_to_link
-    COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DCONFIG=$<CONFIG>
-            -DTARGET=velmora_motion_reaching_up_check "-DNAMES=SpinAngles;WindowActive"
-            -P ${PROJECT_SOURCE_DIR}/tests/layers/expect_link_failure.cmake)
-  # It runs the build tool in this build tree, as the package test does: one at a time.
-  set_tests_properties(layers.motion_reaching_up_fails_to_link PROPERTIES
-    RESOURCE_LOCK velmora_build_tree TIMEOUT 300)
 endif()

@@ -2,18 +2,12 @@
 
 #include <GL/gl.h>
 
-#include "motion/frame_rate.h"
-#include "motion/key_state.h"
-#include "motion/screen_geometry.h"
+#include "state/frame_rate.h"
+#include "state/key_state.h"
+#include "state/screen_geometry.h"
 
 CameraRecord CameraState = CameraStart;
 POINT CursorPoint = {0, 0};
-
-void ResetCameraState()
-{
-    CameraState = CameraStart;
-    CursorPoint = {0, 0};
-}
 
 void UpdateCamera()
 {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "motion/key_state.h"
+#include "state/key_state.h"
 
 constexpr float FlightSpeed = 25.0f;    // units per second
 constexpr float SlowFlightSpeed = 5.0f; // units per second, while Shift is held

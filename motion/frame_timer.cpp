@@ -8,11 +8,6 @@ constexpr float SecondsPerMillisecond = 0.001f;
 
 FrameTimerRecord FrameTimer;
 
-void ResetFrameTimerState()
-{
-    FrameTimer = FrameTimerRecord{};
-}
-
 void FrameTimerInit(FrameTimerRecord* timer)
 {
     *timer = FrameTimerRecord{};

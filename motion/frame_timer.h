@@ -17,9 +17,6 @@ struct FrameTimerRecord
 // restarted once per frame.
 extern FrameTimerRecord FrameTimer;
 
-// Puts FrameTimer back to its start value, as before the first opening.
-void ResetFrameTimerState();
-
 // Clears the record, chooses the source and takes the start reading.
 void FrameTimerInit(FrameTimerRecord* timer);
 // Seconds since the last start, from the source chosen at init; negative if the counter

@@ -5,8 +5,8 @@
 
 #include <windows.h>
 
-#include "render/message_box.h"
-#include "render/windows_1250.h"
+#include "boxes/message_box.h"
+#include "boxes/windows_1250.h"
 
 static void ShowLoaderError(const std::wstring& text)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "render/bmp_decode.h"
+#include "bmp_decode/bmp_decode.h"
 
 // Reads a BMP file into a new ImageRecord (caller frees the pixels, then the record), or
 // shows the reason in a box owned by the focused window and returns null.

@@ -5,18 +5,12 @@
 #include <windows.h>
 #include <GL/gl.h>
 
-#include "motion/frame_rate.h"
-#include "motion/key_state.h"
 #include "render/textures.h"
+#include "state/frame_rate.h"
+#include "state/key_state.h"
 
 uint32_t FontListBase = 0;
 char FrameRateText[FrameRateTextSize] = {};
-
-void ResetFontState()
-{
-    FontListBase = 0;
-    std::memset(FrameRateText, 0, sizeof FrameRateText);
-}
 
 constexpr int FontGridSide = 16;                // cells per row and per column of the picture
 constexpr int GlyphSize = 16;                   // overlay units per glyph square

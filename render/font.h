@@ -16,9 +16,6 @@ constexpr int FontCellCount = 256;
 constexpr int OverlayWidth = 800;
 constexpr int OverlayHeight = 600;
 
-// Puts FontListBase and FrameRateText back to their start values.
-void ResetFontState();
-
 // Compiles the 256 glyph lists for the current context (the font texture must exist).
 // Returns 0, with FontListBase 0 and no list compiled, when OpenGL gives no 256 names; it
 // shows nothing, the opening reports the failure.

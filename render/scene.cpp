@@ -4,21 +4,14 @@
 #include <GL/gl.h>
 
 #include "motion/camera.h"
-#include "motion/frame_rate.h"
 #include "motion/frame_timer.h"
-#include "motion/key_state.h"
 #include "render/cube_geometry.h"
 #include "render/font.h"
 #include "render/textures.h"
+#include "state/frame_rate.h"
+#include "state/key_state.h"
 
 float SpinAngles[3] = {};
-
-void ResetSceneState()
-{
-    for (float& angle : SpinAngles)
-        angle = 0.0f;
-    FrameRate = 0.0f;
-}
 
 constexpr float SpinStep[3] = {0.1f, 0.2f, 0.25f}; // degrees per frame about x, y and z
 constexpr float CubeOffsetX = 2.0f;                // the left cube at -2, the right one at +2

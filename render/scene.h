@@ -3,8 +3,5 @@
 // Rotation of both cubes in degrees about x, y and z; grows by a fixed step every frame.
 extern float SpinAngles[3];
 
-// Puts the spin angles and FrameRate back to their start values.
-void ResetSceneState();
-
 // Draws one frame into the back buffer (the frame loop swaps).
 void RenderFrame();

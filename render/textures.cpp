@@ -6,8 +6,8 @@
 #include <windows.h>
 #include <GL/gl.h>
 
+#include "boxes/message_box.h"
 #include "render/dib_loader.h"
-#include "render/message_box.h"
 
 const char TextureFileNames[TextureCount][20] = {
     "data/font.bmp",    // FontTextureSlot
@@ -15,12 +15,6 @@ const char TextureFileNames[TextureCount][20] = {
 };
 
 uint32_t TextureTable[TextureCount] = {};
-
-void ResetTextureState()
-{
-    for (uint32_t& name : TextureTable)
-        name = 0;
-}
 
 constexpr GLint TextureComponents = 3;
 // The decoder's rows are packed, 3 x width bytes each; OpenGL's initial unpack alignment

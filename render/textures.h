@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "render/bmp_decode.h"
+#include "bmp_decode/bmp_decode.h"
 
 constexpr int TextureCount = 2;
 constexpr int FontTextureSlot = 0;
@@ -13,9 +13,6 @@ extern const char TextureFileNames[TextureCount][20];
 
 // OpenGL texture names: the font texture, then the cube surface.
 extern uint32_t TextureTable[TextureCount];
-
-// Empties TextureTable, as at start.
-void ResetTextureState();
 
 // Reads both files into new textures of the current context. Each file that fails is
 // reported in its own box; returns 1 only when both textures were made.

@@ -34,14 +34,14 @@ velmora_host_test(motion_tests CORE velmora_motion_core SOURCES
   motion/frame_timer_test.cpp
 )
 velmora_host_test(bmp_decode_tests CORE velmora_bmp_decode SOURCES
-  render/bmp_decode_test.cpp render/bmp_decode_vector_test.cpp)
+  bmp_decode/bmp_decode_test.cpp bmp_decode/bmp_decode_vector_test.cpp)
 target_link_libraries(bmp_decode_tests PRIVATE velmora_bmp_builder)
 
 # The same decoder tests on the rows that processors without SSSE3, or without SSE2, take.
 foreach(rows IN ITEMS SSSE3 SSE2)
   string(TOLOWER ${rows} suffix)
   set(name bmp_decode_tests_no_${suffix})
-  add_executable(${name} render/bmp_decode_test.cpp render/bmp_decode_vector_test.cpp
+  add_executable(${name} bmp_decode/bmp_decode_test.cpp bmp_decode/bmp_decode_vector_test.cpp
     ${PROJECT_SOURCE_DIR}/tests/support/bmp_builder.cpp ${VelmoraBmpDecodeSources})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_compile_definitions(${name} PRIVATE VELMORA_NO_${rows})
@@ -52,8 +52,8 @@ endforeach()
 velmora_host_test(render_core_tests CORE velmora_render_core SOURCES
   render/cube_geometry_test.cpp
   render/number_text_test.cpp
-  render/windows_1250_test.cpp
 )
+velmora_host_test(code_page_tests CORE velmora_code_page SOURCES boxes/windows_1250_test.cpp)
 
 # The F1 soak's verdict (tests/perf), on made-up sample tables.
 velmora_host_test(soak_verdict_tests SOURCES perf/soak_verdict_test.cpp perf/soak_verdict.cpp)

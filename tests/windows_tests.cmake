@@ -100,7 +100,8 @@ velmora_wine_test(font_tests SOURCES render/font_wine_test.cpp)
 # The BMP decoder's native tests built by the Windows compiler: the 32-bit program's vector rows
 # are compiled for SSE2 and SSSE3 function by function, and run here.
 velmora_wine_program(bmp_decode_wine_tests
-  SOURCES render/bmp_decode_test.cpp render/bmp_decode_vector_test.cpp support/bmp_builder.cpp
+  SOURCES bmp_decode/bmp_decode_test.cpp bmp_decode/bmp_decode_vector_test.cpp
+    support/bmp_builder.cpp
   LIBRARIES velmora_bmp_decode gtest_main)
 target_include_directories(bmp_decode_wine_tests PRIVATE ${PROJECT_SOURCE_DIR})
 gtest_discover_tests(bmp_decode_wine_tests
@@ -219,6 +220,9 @@ include(e2e/e2e_tests.cmake)
 
 # The release zip and the program file's resources.
 include(release/release_tests.cmake)
+
+# The layers link downward only, and the check that shows it fails on a file reaching up.
+include(layers/layer_tests.cmake)
 
 # The harness itself: wine-exec's verdicts, its X servers and the Wine prefixes.
 include(harness/harness_tests.cmake)

@@ -6,7 +6,7 @@
 
 #include <sys/stat.h>
 
-#include "render/bmp_decode.h"
+#include "bmp_decode/bmp_decode.h"
 
 // The name that stands for standard input (as FILE) or standard output (as OUT).
 constexpr char StandardStream[] = "-";

@@ -11,11 +11,10 @@
 #include <windows.h>
 #include <GL/gl.h>
 
-#include "app/win_main.h"
 #include "app/window_proc.h"
-#include "motion/key_state.h"
-#include "motion/screen_geometry.h"
 #include "render/scene.h"
+#include "state/key_state.h"
+#include "state/screen_geometry.h"
 #include "tests/support/platform_spy.h"
 #include "tests/support/shell_fixture.h"
 

@@ -10,12 +10,12 @@
 #include "app/render_window.h"
 #include "app/window_proc.h"
 #include "motion/camera.h"
-#include "motion/frame_rate.h"
 #include "motion/frame_timer.h"
-#include "motion/key_state.h"
 #include "render/font.h"
 #include "render/scene.h"
 #include "render/textures.h"
+#include "state/frame_rate.h"
+#include "state/key_state.h"
 #include "tests/support/shell_fixture.h"
 
 namespace {

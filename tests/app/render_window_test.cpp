@@ -12,10 +12,9 @@
 #include <windows.h>
 #include <GL/gl.h>
 
-#include "app/win_main.h"
 #include "app/window_proc.h"
 #include "render/textures.h"
-#include "motion/screen_geometry.h"
+#include "state/screen_geometry.h"
 #include "tests/support/expect_box.h"
 #include "tests/support/expected_texts.h"
 #include "tests/support/gl_fixture.h"

@@ -1,5 +1,3 @@
-#include "app/win_main.h"
-
 #include <algorithm>
 #include <functional>
 #include <map>
@@ -12,7 +10,7 @@
 
 #include "app/render_window.h"
 #include "app/window_proc.h"
-#include "motion/key_state.h"
+#include "state/key_state.h"
 #include "tests/support/expect_box.h"
 #include "tests/support/expected_texts.h"
 #include "tests/support/platform_spy.h"

@@ -9,7 +9,7 @@
 #include <windows.h>
 
 #include "app/render_window.h"
-#include "motion/key_state.h"
+#include "state/key_state.h"
 #include "tests/support/import_patch.h"
 #include "tests/support/platform_spy.h"
 #include "tests/support/shell_fixture.h"

@@ -1,6 +1,6 @@
 // Decoding 1024 x 1024 pictures held in memory: ours, stb_image on the same bytes, and a
 // memcpy of the decoded size into a freshly allocated block (the floor: we allocate too).
-#include "render/bmp_decode.h"
+#include "bmp_decode/bmp_decode.h"
 
 #include "tests/support/bmp_builder.h"
 

@@ -4,7 +4,7 @@
 
 #include "motion/camera_math.h"
 #include "motion/frame_timer.h"
-#include "motion/key_state.h"
+#include "state/key_state.h"
 
 // One frame's camera update on its longest path: flying forward and backward with a mouse
 // turn, so both moves take their sines and cosines.

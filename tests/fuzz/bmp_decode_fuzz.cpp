@@ -1,6 +1,6 @@
 // Any bytes at all: the decoder must answer without crashing, reading out of bounds or leaking,
 // and whatever it accepts must be a whole picture within the limits.
-#include "render/bmp_decode.h"
+#include "bmp_decode/bmp_decode.h"
 
 #include <cstdint>
 #include <cstdlib>

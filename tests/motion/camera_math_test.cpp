@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "motion/key_state.h"
+#include "state/key_state.h"
 
 constexpr float Infinity = std::numeric_limits<float>::infinity();
 constexpr float NotANumber = std::numeric_limits<float>::quiet_NaN();

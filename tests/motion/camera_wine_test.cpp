@@ -10,10 +10,10 @@
 #include <GL/gl.h>
 
 #include "app/window_proc.h"
-#include "motion/frame_rate.h"
-#include "motion/key_state.h"
-#include "motion/screen_geometry.h"
 #include "render/scene.h"
+#include "state/frame_rate.h"
+#include "state/key_state.h"
+#include "state/screen_geometry.h"
 #include "tests/support/gl_fixture.h"
 #include "tests/support/platform_spy.h"
 #include "tests/support/window_messages.h"

@@ -33,9 +33,8 @@
 
 #include "app/entry_state.h"
 #include "app/render_window.h"
-#include "app/win_main.h"
-#include "motion/screen_geometry.h"
 #include "render/scene.h"
+#include "state/screen_geometry.h"
 #include "tests/perf/process_counts.h"
 #include "tests/perf/soak_verdict.h"
 #include "tests/support/platform_spy.h"

@@ -22,11 +22,10 @@
 
 #include "app/entry_state.h"
 #include "app/render_window.h"
-#include "app/win_main.h"
 #include "motion/camera_math.h"
-#include "motion/screen_geometry.h"
 #include "render/scene.h"
 #include "render/textures.h"
+#include "state/screen_geometry.h"
 #include "tests/perf/bare_scene.h"
 #include "tests/perf/frame_loop_run.h"
 #include "tests/support/import_patch.h"

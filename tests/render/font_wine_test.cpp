@@ -12,15 +12,14 @@
 #include <GL/gl.h>
 
 #include "app/render_window.h"
-#include "app/win_main.h"
 #include "app/window_proc.h"
 #include "motion/camera.h"
-#include "motion/frame_rate.h"
-#include "motion/key_state.h"
-#include "motion/screen_geometry.h"
 #include "render/render_state.h"
 #include "render/scene.h"
 #include "render/textures.h"
+#include "state/frame_rate.h"
+#include "state/key_state.h"
+#include "state/screen_geometry.h"
 #include "tests/support/expected_texts.h"
 #include "tests/support/gl_fixture.h"
 #include "tests/support/platform_spy.h"

@@ -9,8 +9,8 @@
 #include <GL/glu.h>
 
 #include "app/render_window.h"
-#include "motion/screen_geometry.h"
 #include "render/textures.h"
+#include "state/screen_geometry.h"
 #include "tests/support/gl_fixture.h"
 #include "tests/support/import_patch.h"
 #include "tests/support/platform_spy.h"

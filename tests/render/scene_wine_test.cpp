@@ -15,13 +15,12 @@
 #include <GL/gl.h>
 
 #include "app/render_window.h"
-#include "app/win_main.h"
 #include "app/window_proc.h"
 #include "motion/camera.h"
-#include "motion/frame_rate.h"
-#include "motion/key_state.h"
-#include "motion/screen_geometry.h"
 #include "render/textures.h"
+#include "state/frame_rate.h"
+#include "state/key_state.h"
+#include "state/screen_geometry.h"
 #include "tests/support/gl_fixture.h"
 #include "tests/support/platform_spy.h"
 

@@ -12,9 +12,8 @@
 #include <GL/gl.h>
 
 #include "app/render_window.h"
-#include "app/win_main.h"
-#include "motion/screen_geometry.h"
 #include "render/dib_loader.h"
+#include "state/screen_geometry.h"
 #include "tests/support/bmp_builder.h"
 #include "tests/support/code_pages.h"
 #include "tests/support/expect_box.h"

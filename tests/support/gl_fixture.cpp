@@ -9,8 +9,7 @@
 #include <sstream>
 
 #include "app/render_window.h"
-#include "app/win_main.h"
-#include "motion/screen_geometry.h"
+#include "state/screen_geometry.h"
 #include "tests/support/platform_spy.h"
 
 static const double Pi = 3.14159265358979323846;

@@ -3,8 +3,7 @@
 #include <windows.h>
 
 #include "app/render_window.h"
-#include "app/win_main.h"
-#include "motion/screen_geometry.h"
+#include "state/screen_geometry.h"
 #include "tests/support/platform_spy.h"
 
 void ShellTest::SetUp()

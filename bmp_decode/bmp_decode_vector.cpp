@@ -1,4 +1,4 @@
-#include "render/bmp_decode_vector.h"
+#include "bmp_decode/bmp_decode_vector.h"
 
 #include <cstddef>
 

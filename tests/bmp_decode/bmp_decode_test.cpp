@@ -1,6 +1,6 @@
-#include "render/bmp_decode.h"
+#include "bmp_decode/bmp_decode.h"
 
-#include "render/bmp_decode_format.h"
+#include "bmp_decode/bmp_decode_format.h"
 #include "tests/support/bmp_builder.h"
 #include "tests/support/bmp_reasons.h"
 

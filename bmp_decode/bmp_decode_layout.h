@@ -1,6 +1,6 @@
 #pragma once
 
-#include "render/bmp_decode.h"
+#include "bmp_decode/bmp_decode.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "render/windows_1250.h"
+#include "boxes/windows_1250.h"
 
 // The upper half of the code page; the lower half is ASCII.
 // clang-format off

@@ -1,6 +1,6 @@
-#include "render/bmp_decode_layout.h"
+#include "bmp_decode/bmp_decode_layout.h"
 
-#include "render/bmp_decode_format.h"
+#include "bmp_decode/bmp_decode_format.h"
 
 // Little-endian reads that give 0 past the end of the file, like stb_image: a short file can
 // never be read out of bounds, whatever a caller forgot to check.

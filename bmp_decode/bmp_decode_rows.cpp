@@ -1,6 +1,6 @@
-#include "render/bmp_decode_rows.h"
+#include "bmp_decode/bmp_decode_rows.h"
 
-#include "render/bmp_decode_format.h"
+#include "bmp_decode/bmp_decode_format.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "render/windows_1250.h"
+#include "boxes/windows_1250.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "render/bmp_decode_layout.h"
+#include "bmp_decode/bmp_decode_layout.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -22,7 +22,7 @@ void ReadPalette(const unsigned char* data, const DibLayout& layout, PaletteEntr
 typedef unsigned (*RowConverter)(const unsigned char* source, unsigned char* target, uint32_t width,
                                  const PaletteEntry* palette);
 
-// Bits per pixel of the rows that have vector converters (render/bmp_decode_vector.h).
+// Bits per pixel of the rows that have vector converters (bmp_decode/bmp_decode_vector.h).
 constexpr uint32_t Row24Bits = 24;
 
 // The converter for a file of bitCount bits per pixel (one the layout accepted); for 24 bits,

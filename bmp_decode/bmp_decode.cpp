@@ -1,9 +1,9 @@
-#include "render/bmp_decode.h"
+#include "bmp_decode/bmp_decode.h"
 
-#include "render/bmp_decode_format.h"
-#include "render/bmp_decode_layout.h"
-#include "render/bmp_decode_rows.h"
-#include "render/bmp_decode_vector.h"
+#include "bmp_decode/bmp_decode_format.h"
+#include "bmp_decode/bmp_decode_layout.h"
+#include "bmp_decode/bmp_decode_rows.h"
+#include "bmp_decode/bmp_decode_vector.h"
 
 #include <cassert>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "motion/key_state.h"
+#include "state/key_state.h"
 
 // Defined at the bottom, beside its declaration, so that every layer that reads or clears it
 // links it; the window procedure remains the module that writes it.

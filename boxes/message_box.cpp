@@ -1,6 +1,6 @@
-#include "render/message_box.h"
+#include "boxes/message_box.h"
 
-#include "render/windows_1250.h"
+#include "boxes/windows_1250.h"
 
 // Fixed rooms: the program allocates nothing outside its texture loading.
 int ShowWideMessageBox(HWND owner, const wchar_t* text, const char* caption, UINT type)

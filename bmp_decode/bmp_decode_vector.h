@@ -1,6 +1,6 @@
 #pragma once
 
-#include "render/bmp_decode_rows.h"
+#include "bmp_decode/bmp_decode_rows.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "motion/frame_rate.h"
+#include "state/frame_rate.h"
 
 // Defined at the bottom, beside its declaration, so that the camera links it without the
 // scene; the scene remains the module that writes it.
