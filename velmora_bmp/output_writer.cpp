@@ -28,19 +28,24 @@ static volatile std::sig_atomic_t TemporaryFolder = -1;
 static volatile std::sig_atomic_t TemporaryMade = 0;
 
 // The signals that end the tool and can be caught: all but those whose default is to be
-// ignored, to stop or to go on, and those the tool ignores itself (a closed reader and a
-// file-size limit then fail the write, which says why).
+// ignored, to stop or to go on, those the tool ignores itself (a closed reader and a
+// file-size limit then fail the write, which says why), and the faults.
 static void StoppingSignals(sigset_t* signals)
 {
-    static const int Others[] = {
+    static const int NotStops[] = {
         SIGKILL, SIGSTOP, SIGCHLD,  SIGCONT, SIGTSTP, SIGTTIN,
         SIGTTOU, SIGURG,  SIGWINCH, SIGPIPE, SIGXFSZ,
 #ifdef SIGINFO
         SIGINFO,
 #endif
     };
+    // A fault is a crash, a fault of the tool's own: left to the sanitizer's report and the
+    // system's core, never caught nor held back.
+    static const int Faults[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP, SIGSYS, SIGABRT};
     sigfillset(signals);
-    for (int signal : Others)
+    for (int signal : NotStops)
+        sigdelset(signals, signal);
+    for (int signal : Faults)
         sigdelset(signals, signal);
 }
 
@@ -378,6 +383,28 @@ void DiscardOutput(Output* output)
     RemoveTemporary(0);
 }
 
+enum class MoveWay
+{
+    NoReplace, // refused (EEXIST) where the name holds a file
+    Exchange,  // the two names swap their files
+};
+
+// Moves the temporary file to NAME in FOLDER the one way; a system that cannot, as a file
+// system that cannot, gives EINVAL.
+static int MoveTemporary(int folder, const char* name, MoveWay way)
+{
+#if defined(RENAME_NOREPLACE) && defined(RENAME_EXCHANGE)
+    unsigned int flag = way == MoveWay::NoReplace ? RENAME_NOREPLACE : RENAME_EXCHANGE;
+    return renameat2(TemporaryFolder, TemporaryName, folder, name, flag);
+#else
+    (void)folder;
+    (void)name;
+    (void)way;
+    errno = EINVAL;
+    return -1;
+#endif
+}
+
 // Moves the temporary file to the output's name, and so over the checked file only (or, for a
 // new file, only where the name holds nothing). An existing file is exchanged with the
 // temporary one in one step; what came out is then looked at, and put back when it is not
@@ -388,13 +415,7 @@ static int MoveIntoPlace(const Output& output)
     int error = 0;
     HoldStoppingSignals(1);
     if (!output.exists) {
-#ifdef RENAME_NOREPLACE
-        int moved =
-            renameat2(TemporaryFolder, TemporaryName, output.folder, last, RENAME_NOREPLACE);
-#else
-        int moved = -1;
-        errno = EINVAL;
-#endif
+        int moved = MoveTemporary(output.folder, last, MoveWay::NoReplace);
         // A system or a file system that cannot refuse to replace (EINVAL) gets a look before
         // the move.
         struct stat there;
@@ -410,13 +431,7 @@ static int MoveIntoPlace(const Output& output)
             error = errno == EEXIST ? OutputChanged : errno;
     } else {
         struct stat there;
-#ifdef RENAME_EXCHANGE
-        int exchanged =
-            renameat2(TemporaryFolder, TemporaryName, output.folder, last, RENAME_EXCHANGE);
-#else
-        int exchanged = -1;
-        errno = EINVAL;
-#endif
+        int exchanged = MoveTemporary(output.folder, last, MoveWay::Exchange);
         if (exchanged == 0) {
             // The temporary name now holds what the output's name held.
             if (fstatat(TemporaryFolder, TemporaryName, &there, AT_SYMLINK_NOFOLLOW) == 0 &&

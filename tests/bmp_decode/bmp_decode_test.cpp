@@ -1,6 +1,7 @@
 #include "bmp_decode/bmp_decode.h"
 
 #include "tests/support/bmp_builder.h"
+#include "tests/support/bmp_reasons.h"
 #include "tests/support/real_pictures.h"
 
 #include <gtest/gtest.h>
@@ -68,8 +69,6 @@ Decoded Decode(const BmpBytes& file)
     std::free(image);
     return result;
 }
-
-const char PaletteIndexReason[] = "palette index past the end of the palette";
 
 // A 3 x 2 24-bit picture, bottom row first, with 3 filler bytes in each row.
 const std::vector<BmpBytes> Rows24 = {
@@ -266,7 +265,7 @@ TEST(DecodeDibImage, RefusesOtherHeaderSizesAsUnknownFormat)
         PutU32(file, Bmp::HeaderSizeAt, headerBytes);
         Decoded decoded = Decode(file);
         EXPECT_EQ(decoded.status, DibStatus::UnknownFormat);
-        EXPECT_EQ(decoded.reason, "bitmap header neither 40 nor 12 bytes long");
+        EXPECT_EQ(decoded.reason, BmpReason::UnknownHeader);
     }
 }
 
@@ -279,7 +278,7 @@ TEST(DecodeDibImage, EmptyInputFailsToOpen)
     DibDecodeDetails details = {99, nullptr, 999};
     EXPECT_EQ(DecodeDibImage(&byte, 0, &image, &details), DibStatus::OpenFailed);
     EXPECT_EQ(image, nullptr);
-    EXPECT_STREQ(details.reason, "no bytes to read");
+    EXPECT_STREQ(details.reason, BmpReason::NoBytes);
 }
 
 // Every cut of a good file, from one byte up to one byte short, is refused without a read
@@ -302,11 +301,10 @@ TEST(DecodeDibImage, RefusesEveryTruncation)
             BmpBytes cut(file.begin(), file.begin() + (std::ptrdiff_t)size);
             Decoded decoded = Decode(cut);
             EXPECT_EQ(decoded.status, DibStatus::ConversionError);
-            const char* reason = size < Bmp::HeaderSizeAt + 4
-                                     ? "file shorter than its file header and header size"
-                                 : size < headersEnd ? "file ends inside the bitmap header"
-                                 : size < pixelsAt   ? "pixel offset past the end of the file"
-                                                   : "pixel rows cut short by the end of the file";
+            const char* reason = size < Bmp::HeaderSizeAt + 4 ? BmpReason::ShorterThanHeaderSize
+                                 : size < headersEnd          ? BmpReason::EndInHeader
+                                 : size < pixelsAt            ? BmpReason::PixelsPastEnd
+                                                              : BmpReason::RowsCut;
             EXPECT_EQ(decoded.reason, reason);
         }
     }
@@ -328,47 +326,43 @@ TEST(DecodeDibImage, RefusesInconsistentFilesWithConversionError)
     const BmpPicture f8 = Fixture8();
     std::size_t paletteStart = Bmp::FileHeaderBytes + Bmp::InfoHeaderBytes;
     const std::vector<Mutation> mutations = {
-        {"not a BM file", f24, Bmp::TypeAt, 0x4142, 2, "no BM signature"},
-        {"no planes", f24, Bmp::InfoPlanesAt, 0, 2, "plane count other than 1"},
-        {"two planes", f24, Bmp::InfoPlanesAt, 2, 2, "plane count other than 1"},
-        {"bit count 0", f24, Bmp::InfoBitCountAt, 0, 2, "bits per pixel not 1, 4, 8, 16, 24 or 32"},
-        {"bit count 2", f24, Bmp::InfoBitCountAt, 2, 2, "bits per pixel not 1, 4, 8, 16, 24 or 32"},
-        {"bit count 48", f24, Bmp::InfoBitCountAt, 48, 2,
-         "bits per pixel not 1, 4, 8, 16, 24 or 32"},
+        {"not a BM file", f24, Bmp::TypeAt, 0x4142, 2, BmpReason::NoSignature},
+        {"no planes", f24, Bmp::InfoPlanesAt, 0, 2, BmpReason::Planes},
+        {"two planes", f24, Bmp::InfoPlanesAt, 2, 2, BmpReason::Planes},
+        {"bit count 0", f24, Bmp::InfoBitCountAt, 0, 2, BmpReason::BitCount},
+        {"bit count 2", f24, Bmp::InfoBitCountAt, 2, 2, BmpReason::BitCount},
+        {"bit count 48", f24, Bmp::InfoBitCountAt, 48, 2, BmpReason::BitCount},
         {"16 bits in a core header", Fixture24(Bmp::CoreHeaderBytes), Bmp::CoreBitCountAt, 16, 2,
-         "16 or 32 bits per pixel in a 12-byte header"},
+         BmpReason::WideCoreDepth},
         {"32 bits in a core header", Fixture24(Bmp::CoreHeaderBytes), Bmp::CoreBitCountAt, 32, 2,
-         "16 or 32 bits per pixel in a 12-byte header"},
-        {"run-length 8", f8, Bmp::InfoCompressionAt, 1, 4, "compressed or colour-masked pixels"},
-        {"run-length 4", f8, Bmp::InfoCompressionAt, 2, 4, "compressed or colour-masked pixels"},
-        {"colour masks", f24, Bmp::InfoCompressionAt, 3, 4, "compressed or colour-masked pixels"},
-        {"embedded JPEG", f24, Bmp::InfoCompressionAt, 4, 4, "compressed or colour-masked pixels"},
-        {"width 0", f24, Bmp::InfoWidthAt, 0, 4, "width of 0 or less"},
-        {"negative width", f24, Bmp::InfoWidthAt, (uint32_t)-3, 4, "width of 0 or less"},
-        {"height 0", f24, Bmp::InfoHeightAt, 0, 4, "height of 0"},
-        {"most negative height", f24, Bmp::InfoHeightAt, 0x80000000u, 4,
-         "side longer than 16384 pixels"},
-        {"width past the side limit", f24, Bmp::InfoWidthAt, 16385, 4,
-         "side longer than 16384 pixels"},
-        {"huge width", f24, Bmp::InfoWidthAt, 0x7FFFFFFF, 4, "side longer than 16384 pixels"},
-        {"huge height", f24, Bmp::InfoHeightAt, 0x7FFFFFFF, 4, "side longer than 16384 pixels"},
+         BmpReason::WideCoreDepth},
+        {"run-length 8", f8, Bmp::InfoCompressionAt, 1, 4, BmpReason::Compressed},
+        {"run-length 4", f8, Bmp::InfoCompressionAt, 2, 4, BmpReason::Compressed},
+        {"colour masks", f24, Bmp::InfoCompressionAt, 3, 4, BmpReason::Compressed},
+        {"embedded JPEG", f24, Bmp::InfoCompressionAt, 4, 4, BmpReason::Compressed},
+        {"width 0", f24, Bmp::InfoWidthAt, 0, 4, BmpReason::Width},
+        {"negative width", f24, Bmp::InfoWidthAt, (uint32_t)-3, 4, BmpReason::Width},
+        {"height 0", f24, Bmp::InfoHeightAt, 0, 4, BmpReason::Height},
+        {"most negative height", f24, Bmp::InfoHeightAt, 0x80000000u, 4, BmpReason::SideTooLong},
+        {"width past the side limit", f24, Bmp::InfoWidthAt, 16385, 4, BmpReason::SideTooLong},
+        {"huge width", f24, Bmp::InfoWidthAt, 0x7FFFFFFF, 4, BmpReason::SideTooLong},
+        {"huge height", f24, Bmp::InfoHeightAt, 0x7FFFFFFF, 4, BmpReason::SideTooLong},
         {"pixels outside the file", f24, Bmp::PixelOffsetAt, 0xFFFFFFF0u, 4,
-         "pixel offset past the end of the file"},
+         BmpReason::PixelsPastEnd},
         {"pixels one byte short", f24, Bmp::PixelOffsetAt,
-         Bmp::FileHeaderBytes + Bmp::InfoHeaderBytes + 1, 4,
-         "pixel rows cut short by the end of the file"},
+         Bmp::FileHeaderBytes + Bmp::InfoHeaderBytes + 1, 4, BmpReason::RowsCut},
         {"pixels inside the headers", f24, Bmp::PixelOffsetAt, Bmp::FileHeaderBytes + 20, 4,
-         "pixel offset inside the headers"},
+         BmpReason::PixelsInHeaders},
         {"pixels on the headers' last byte", f24, Bmp::PixelOffsetAt, (uint32_t)paletteStart - 1, 4,
-         "pixel offset inside the headers"},
+         BmpReason::PixelsInHeaders},
         {"pixels inside the colour table", f8, Bmp::PixelOffsetAt, (uint32_t)paletteStart + 8, 4,
-         "pixel offset inside the colour table"},
+         BmpReason::PixelsInTable},
         {"pixels on the colour table's last byte", f8, Bmp::PixelOffsetAt,
          (uint32_t)(paletteStart + f8.palette.size() * Bmp::InfoPaletteEntryBytes - 1), 4,
-         "pixel offset inside the colour table"},
+         BmpReason::PixelsInTable},
         {"more used colours than the depth has", f8, Bmp::InfoUsedColoursAt, 257, 4,
-         "more used colours than the bit depth can index"},
-        {"index past the used colours", f8, Bmp::InfoUsedColoursAt, 2, 4, PaletteIndexReason},
+         BmpReason::TooManyColours},
+        {"index past the used colours", f8, Bmp::InfoUsedColoursAt, 2, 4, BmpReason::PaletteIndex},
     };
     for (const Mutation& mutation : mutations) {
         SCOPED_TRACE(mutation.name);
@@ -429,7 +423,7 @@ TEST(DecodeDibImage, RefusesPaletteIndexPastTheTable)
         bad.rows = {c.badRow};
         Decoded decoded = Decode(BuildBmp(bad));
         EXPECT_EQ(decoded.status, DibStatus::ConversionError);
-        EXPECT_EQ(decoded.reason, PaletteIndexReason);
+        EXPECT_EQ(decoded.reason, BmpReason::PaletteIndex);
         EXPECT_EQ(decoded.paletteColours, c.picture.usedColours);
     }
 }
@@ -457,13 +451,13 @@ TEST(DecodeDibImage, EnforcesTheSizeLimits)
     for (BmpPicture picture : {Blank1Bit(DibMaxSide + 1, 1), Blank1Bit(1, DibMaxSide + 1)}) {
         Decoded decoded = Decode(BuildBmp(picture));
         EXPECT_EQ(decoded.status, DibStatus::ConversionError);
-        EXPECT_EQ(decoded.reason, "side longer than 16384 pixels");
+        EXPECT_EQ(decoded.reason, BmpReason::SideTooLong);
     }
     // 16384 x 5462 x 3 bytes is just over 256 MiB.
     EXPECT_GT((uint64_t)DibMaxSide * 5462 * 3, (uint64_t)DibMaxPixelBytes);
     Decoded tooLarge = Decode(BuildBmp(Blank1Bit(DibMaxSide, 5462)));
     EXPECT_EQ(tooLarge.status, DibStatus::ConversionError);
-    EXPECT_EQ(tooLarge.reason, "decoded picture larger than 256 MiB");
+    EXPECT_EQ(tooLarge.reason, BmpReason::TooLarge);
 }
 
 } // namespace

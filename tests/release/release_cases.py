@@ -27,6 +27,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(Here), "e2e"))
 from velmora_e2e import (  # noqa: E402
     CaseArguments, ExitText, Failure, RepoRoot, RunCases, Session, check, log)
 from e2e_cases import CheckTextured, CheckWindowed, Quit, RenderWindow, Start  # noqa: E402
+import expected_texts  # noqa: E402
 from manifest_check import ManifestFaults  # noqa: E402
 from pe_file import PeError, PeFile  # noqa: E402
 
@@ -50,12 +51,16 @@ PackageEntries = (
 PackageFiles = {name for name, _ in PackageEntries if name and not name.endswith("/")}
 # The readme must tell these, as the user will see them: how to start, what surprises, and
 # which of the two zips to take.
-ReadmeFacts = ("Would You Like To Run In Fullscreen Mode?", "data\\font.bmp",
-               "data\\textura.bmp", "its own folder", "Windows 7 or later", "OpenGL 1.1",
-               "Esc", "F1", "MIT", "The mouse belongs to the demo", "one processor core",
-               "Alt or F10", "the picture stands still until Esc", "not a power of two",
-               "-win64.zip is for 64-bit Windows", "-win32.zip for 32-bit Windows")
+ReadmeFacts = ("data\\font.bmp", "data\\textura.bmp", "its own folder", "Windows 7 or later",
+               "OpenGL 1.1", "Esc", "F1", "MIT", "The mouse belongs to the demo",
+               "one processor core", "Alt or F10", "the picture stands still until Esc",
+               "not a power of two", "-win64.zip is for 64-bit Windows",
+               "-win32.zip for 32-bit Windows")
 Utf8Mark = b"\xef\xbb\xbf"
+# The heading of README.md's list of the program's messages; the list runs to the next one.
+MessagesHeading = "## The program's messages"
+# The loader's open failure shows with the file's name between its two parts.
+OpenFailureParts = ("OpenFailedBefore", "FontFile", "OpenFailedAfter")
 # The processor of each zip's program, by the end of the zip's name.
 PackageMachines = {"win32": "x86", "win64": "x86-64"}
 # The functions the program may import: all present on Windows 7.
@@ -171,6 +176,29 @@ def NewImports(imports, allowed):
                   for function in functions if function not in allowed.get(dll.lower(), ()))
 
 
+def Spaced(text):
+    """TEXT with every run of white space one space, as a reader sees it across lines."""
+    return " ".join(text.split())
+
+
+def BoxTexts():
+    """Every text and caption of a message box as the program shows it (the tests' own table,
+    in Windows-1250), by name."""
+    texts = {name: text.decode("cp1250") for name, text in expected_texts.Read()[0].items()}
+    texts["OpenFailed"] = "".join(texts[part] for part in OpenFailureParts)
+    del texts[OpenFailureParts[0]], texts[OpenFailureParts[-1]]
+    return {name: Spaced(text) for name, text in texts.items()}
+
+
+def MessagesSection(readme):
+    """README.md's list of the program's messages."""
+    lines = readme.split("\n")
+    check(MessagesHeading in lines, "README.md has no section %r" % MessagesHeading)
+    rest = lines[lines.index(MessagesHeading) + 1:]
+    ends = [at for at, line in enumerate(rest) if line.startswith("## ")]
+    return "\n".join(rest[:ends[0]] if ends else rest)
+
+
 def TextLineEnds(data):
     """True when every line of DATA ends in CR LF."""
     return b"\r\n" in data and b"\n" not in data.replace(b"\r\n", b"")
@@ -208,7 +236,8 @@ def DifferingEntries(first, second):
 def package_contents(release, work):
     """The zip holds one folder named like it, with velmora.exe for the processor the name
     says, the two pictures of data/ as the program reads them, README.txt and LICENSE.txt
-    with Windows line ends: no test program."""
+    with Windows line ends: no test program. README.txt, and README.md's messages, list
+    every text and caption of the program's message boxes."""
     folder = Unpack(ZipPath(release.build, release.package), work)
     check(os.path.basename(folder) == release.package,
           "the folder is named %s" % os.path.basename(folder))
@@ -239,6 +268,14 @@ def package_contents(release, work):
     bits = "32" if machine == "x86" else "64"
     for fact in ReadmeFacts + ("the %s-bit program" % bits,):
         check(" ".join(fact.split()) in text, "README.txt does not say %r" % fact)
+    # Every box text and caption, quoted in README.txt, and in README.md's list of messages as
+    # a table's cell or as code.
+    with open(os.path.join(RepoRoot, "README.md"), encoding="utf-8") as file:
+        messages = Spaced(MessagesSection(file.read()))
+    for name, shown in sorted(BoxTexts().items()):
+        check('"%s"' % shown in text, "README.txt does not list %s: %r" % (name, shown))
+        check(("| %s |" % shown) in messages or ("`%s`" % shown) in messages,
+              "README.md's messages do not list %s: %r" % (name, shown))
     log("%s: %s program; %s" % (os.path.basename(folder), machine, ", ".join(sorted(files))))
 
 

@@ -7,8 +7,16 @@ file(MAKE_DIRECTORY ${VelmoraBmpFixtures} ${VelmoraBmpOutput})
 add_executable(velmora_bmp_fixtures velmora_bmp/velmora_bmp_fixtures.cpp)
 target_link_libraries(velmora_bmp_fixtures PRIVATE velmora_bmp_builder)
 velmora_target_options(velmora_bmp_fixtures)
-# Palette refusals name the table's length, with the article English puts before it.
-set(RefusedTableLengths 8 11 18 81 108 255)
+# Palette refusals name the table's length, with the article English puts before it: "an"
+# where the number is read with a vowel first (eight, eleven, eighteen, eighty-one), else "a"
+# (twenty-eight, a hundred and eight, ...).
+set(RefusedTables "8|an 8" "11|an 11" "18|an 18" "28|a 28" "81|an 81" "108|a 108"
+  "111|a 111" "180|a 180" "255|a 255")
+set(RefusedTableLengths "")
+foreach(table IN LISTS RefusedTables)
+  string(REGEX REPLACE "\\|.*" "" length "${table}")
+  list(APPEND RefusedTableLengths ${length})
+endforeach()
 add_test(NAME velmora_bmp_make_fixtures
   COMMAND velmora_bmp_fixtures ${VelmoraBmpFixtures} ${RefusedTableLengths})
 set_tests_properties(velmora_bmp_make_fixtures PROPERTIES FIXTURES_SETUP VelmoraBmpPictures TIMEOUT 30)
@@ -74,6 +82,10 @@ include(${PROJECT_SOURCE_DIR}/tests/support/expected_texts.cmake)
 velmora_expected_text(UnknownFormat UnknownFormat)
 velmora_expected_text(ConversionFailed ConversionFailed)
 velmora_expected_text(OpenFailedBefore OpenFailedBefore)
+include(${PROJECT_SOURCE_DIR}/tests/support/bmp_reasons.cmake)
+velmora_bmp_reason(UnknownHeader UnknownHeaderReason)
+velmora_bmp_reason(RowsCut RowsCutReason)
+velmora_bmp_reason(NoBytes NoBytesReason)
 set(HeaderHint
   "velmora-bmp: the loader reads only the 40-byte information header (and the old"
   "12-byte one). Save the picture without the colour-space header of 108 or 124 bytes:"
@@ -81,9 +93,9 @@ set(HeaderHint
   "write color space information' ticked in its BMP export, or from Paint as a 24-bit"
   "Bitmap. PIL's BMP files load as they are.")
 string(REPLACE ";" "|" HeaderHint "${HeaderHint}")
-set(UnknownHeader "${UnknownFormat} (bitmap header neither 40 nor 12 bytes long)|${HeaderHint}")
+set(UnknownHeader "${UnknownFormat} (${UnknownHeaderReason})|${HeaderHint}")
 foreach(refusal "header_108|${UnknownHeader}" "header_124|${UnknownHeader}"
-    "truncated|${ConversionFailed} (pixel rows cut short by the end of the file)"
+    "truncated|${ConversionFailed} (${RowsCutReason})"
     "index_past_table|${ConversionFailed} (palette index past the end of a 2-colour palette)")
   string(REPLACE "|" ";" refusal "${refusal}")
   list(GET refusal 0 fixture)
@@ -92,16 +104,15 @@ foreach(refusal "header_108|${UnknownHeader}" "header_124|${UnknownHeader}"
   velmora_bmp_test(refuses_${fixture} -DINPUT=${VelmoraBmpFixtures}/${fixture}.bmp
     -DOUTPUT=@OUT@/${fixture}.ppm -DEXPECT_EXIT=1 "-DEXPECT_STDERR=${text}")
 endforeach()
-foreach(palette ${RefusedTableLengths})
-  set(article a)
-  if(palette MATCHES "^(8|11|18|8.)$")
-    set(article an)
-  endif()
-  velmora_bmp_test(refuses_an_index_past_${palette}_colours
-    -DINPUT=${VelmoraBmpFixtures}/index_past_${palette}.bmp -DEXPECT_EXIT=1
-    "-DEXPECT_STDERR=${ConversionFailed} (palette index past the end of ${article} ${palette}-colour palette)")
+foreach(table IN LISTS RefusedTables)
+  string(REPLACE "|" ";" table "${table}")
+  list(GET table 0 length)
+  list(GET table 1 named)
+  velmora_bmp_test(refuses_an_index_past_${length}_colours
+    -DINPUT=${VelmoraBmpFixtures}/index_past_${length}.bmp -DEXPECT_EXIT=1
+    "-DEXPECT_STDERR=${ConversionFailed} (palette index past the end of ${named}-colour palette)")
 endforeach()
-foreach(unopenable "empty|no bytes to read" "missing|cannot be read: No such file or directory")
+foreach(unopenable "empty|${NoBytesReason}" "missing|cannot be read: No such file or directory")
   string(REPLACE "|" ";" unopenable "${unopenable}")
   list(GET unopenable 0 fixture)
   list(GET unopenable 1 reason)
@@ -191,6 +202,23 @@ foreach(stop "INT|User interrupt|" "TERM|Subprocess terminated|-DOUTPUT_OLD_TEXT
   velmora_bmp_test(removes_its_file_on_SIG${signal} -DINPUT=${large}
     -DOUTPUT=@OUT@/stopped_${signal}.ppm ${old} -DSIGNAL_AT_FIRST_WRITE=${signal}
     "-DEXPECT_EXIT=${ended}")
+endforeach()
+# A fault is a crash, not a stop: the tool does not catch it, so its temporary file stays, and
+# the run ends as the fault ends it: by the signal, or in the sanitizer's report for the faults
+# the sanitizer handles.
+foreach(fault "SEGV|Segmentation fault|SEGV" "BUS|Bus error|BUS" "ILL|Illegal instruction|"
+    "FPE|Floating-point exception|FPE" "TRAP|SIGTRAP|" "SYS|SIGSYS|" "ABRT|Subprocess aborted|")
+  string(REPLACE "|" ";" fault "${fault}")
+  list(GET fault 0 signal)
+  list(GET fault 1 ended)
+  list(GET fault 2 sanitizerReport)
+  set(end "-DEXPECT_EXIT=${ended}")
+  if(VELMORA_SANITIZE AND NOT sanitizerReport STREQUAL "")
+    set(end -DEXPECT_EXIT=1 "-DEXPECT_STDERR_HAS=ERROR: AddressSanitizer: ${sanitizerReport} on")
+  endif()
+  velmora_bmp_test(leaves_its_file_on_SIG${signal} -DINPUT=${large}
+    -DOUTPUT=@OUT@/crashed_${signal}.ppm -DSIGNAL_AT_FIRST_WRITE=${signal} -DEXPECT_LEFT_BEHIND=ON
+    ${end})
 endforeach()
 velmora_bmp_test(writes_after_a_killed_run -DINPUT=${texture}
   -DOUTPUT=@OUT@/after_kill.ppm -DKILLED_RUN_FIRST=ON -DEXPECT_EXIT=0
