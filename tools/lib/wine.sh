@@ -34,8 +34,14 @@ velmora_wine_env() {
   done <"$VELMORA_WINE_ENV_FILE"
 }
 
+# Sets VELMORA_WINE to the command that starts Wine: the one place where Wine is given its
+# locale.
+velmora_wine_command() {
+  VELMORA_WINE=(env "LC_ALL=$VELMORA_WINE_LOCALE" wine)
+}
 velmora_wine() {
-  env LC_ALL="$VELMORA_WINE_LOCALE" wine "$@"
+  velmora_wine_command
+  "${VELMORA_WINE[@]}" "$@"
 }
 
 # What a prefix was made by: the Wine version, its installed packages (adding wine32 of the
@@ -183,9 +189,31 @@ velmora_stop_xvfb() {
   return 0
 }
 
-# The screen of a session that names none.
+# The screen of a session that names none, from wine.env (CMake reads it there too, and a
+# session exports it with the rest).
 # shellcheck disable=SC2034 # for the scripts that source this
-VELMORA_SCREEN=1024x768x24
+VELMORA_SCREEN=$(sed -n 's/^VELMORA_SCREEN=//p' "$VELMORA_WINE_ENV_FILE")
+
+# Fails, saying why, unless SCREEN is a screen as Xvfb takes it: WxHxD, digits only. It
+# becomes part of the session's folder, lock and prefix names.
+velmora_check_screen() {
+  [[ $1 =~ ^[0-9]{1,5}x[0-9]{1,5}x[0-9]{1,2}$ ]] && return 0
+  echo "${0##*/}: not a screen (WxHxD, digits only): $1" >&2
+  return 1
+}
+
+# Fails, saying why, if PATH holds a character that the tools cannot carry into Wine and
+# CMake: a line break or another control character (lost in the tools' line-wise lists), a
+# double quote (CMake's and Wine's command lines) or a backslash (a separator to Wine).
+velmora_check_path() {
+  case $1 in
+    *[[:cntrl:]]*) echo "${0##*/}: a path with a line break or another control character cannot be used: $1" >&2 ;;
+    *'"'*) echo "${0##*/}: a path with a double quote (\") cannot be used: $1" >&2 ;;
+    *\\*) echo "${0##*/}: a path with a backslash cannot be used: $1" >&2 ;;
+    *) return 0 ;;
+  esac
+  return 1
+}
 
 # The folder of the session that tools/wine-session holds on build tree BUILD for KEY (a
 # screen as WxHxD, or "display"), and its prefix.
@@ -194,6 +222,34 @@ velmora_session_dir() {
 }
 velmora_session_prefix() {
   echo "$1/wine/prefix-$2"
+}
+
+# The names that a session hands to what runs in it: its folder, display, prefix, Wine
+# settings, its screen (none for one on the caller's display) and temporary folder. A session that others may join (wine-session --start)
+# writes them to the file "env" in its folder.
+# shellcheck disable=SC2034 # for tools/wine-session
+VELMORA_SESSION_NAMES=(VELMORA_WINE_SESSION DISPLAY WINEPREFIX WINEARCH WINEDEBUG
+  WINEDLLOVERRIDES VELMORA_WINE_LOCALE VELMORA_SCREEN VELMORA_SESSION_SCREEN TMPDIR)
+
+# Whether the session of BUILD and KEY is a live one that others may join.
+velmora_session_live() {
+  local dir pid start
+  dir=$(velmora_session_dir "$1" "$2")
+  [ -f "$dir/env" ] || return 1
+  read -r pid start 2>/dev/null <"$dir/owner" || return 1
+  [ -n "$pid" ] && [ "$(velmora_process_start "$pid")" = "$start" ]
+}
+
+# Joins the session of BUILD and KEY when velmora_session_live: its names are exported
+# here, so that what this process runs is part of it.
+velmora_join_session() {
+  local dir name value
+  velmora_session_live "$1" "$2" || return 1
+  dir=$(velmora_session_dir "$1" "$2")
+  while IFS='=' read -r name value; do
+    [ -n "$name" ] && export "$name=$value"
+  done <"$dir/env"
+  [ "${VELMORA_WINE_SESSION:-}" = "$dir" ]
 }
 
 # Whether this process runs inside the live session of BUILD and KEY: the one that
