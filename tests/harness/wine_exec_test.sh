@@ -508,6 +508,13 @@ EOF
     }
     check || fail "the check failed on a clean run"
     grep -qF "nothing of the run is left" "$work/out" || fail "the check did not say it passed"
+    # Another run of the same clone (the same mark's name, another value) is not this run's.
+    start_own env "${mark%%=*}=another run" WINEPREFIX="$prefix" sleep 600 >/dev/null 2>&1 </dev/null
+    other=$last
+    planted() { grep -qs sleep "/proc/$other/cmdline"; }
+    wait_until 10 planted || fail "the other run's process did not start"
+    check || fail "the check named another run's process: $(cat "$work/err")"
+    end_own
     server=server-$(stat -c %D "$prefix")-$(printf '%x' "$(stat -c %i "$prefix")")
     folder=$work/system-tmp/wine-AbC123
     for plant in "env|its WINEPREFIX is in $fake/wine" \
