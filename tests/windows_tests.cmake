@@ -29,6 +29,11 @@ add_library(velmora_test_support STATIC
 target_link_libraries(velmora_test_support PUBLIC velmora_app gtest)
 velmora_target_options(velmora_test_support)
 
+# The X screen of a session that names none, as the tools read it.
+file(STRINGS ${PROJECT_SOURCE_DIR}/tools/lib/wine.env VELMORA_SCREEN REGEX "^VELMORA_SCREEN=")
+string(REPLACE "VELMORA_SCREEN=" "" VELMORA_SCREEN "${VELMORA_SCREEN}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tools/lib/wine.env)
+
 # The one way to run a Windows test program: in the build tree's Wine session when ctest
 # runs inside one (tools/test), else in a session of its own for that one program.
 set(WINE_EXEC "${PROJECT_SOURCE_DIR}/tools/wine-exec" --build-dir "${CMAKE_BINARY_DIR}")

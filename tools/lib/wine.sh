@@ -224,12 +224,15 @@ velmora_session_prefix() {
   echo "$1/wine/prefix-$2"
 }
 
-# The names that a session hands to what runs in it: its folder, display, prefix, Wine
-# settings, its screen (none for one on the caller's display) and temporary folder. A session that others may join (wine-session --start)
-# writes them to the file "env" in its folder.
-# shellcheck disable=SC2034 # for tools/wine-session
-VELMORA_SESSION_NAMES=(VELMORA_WINE_SESSION DISPLAY WINEPREFIX WINEARCH WINEDEBUG
-  WINEDLLOVERRIDES VELMORA_WINE_LOCALE VELMORA_SCREEN VELMORA_SESSION_SCREEN TMPDIR)
+# The names that a session hands to what runs in it: its folder, display, prefix, its screen
+# (none for one on the caller's display), temporary folder, Wine's locale and every setting
+# of wine.env. A session that others may join (wine-session --start) writes them to the file
+# "env" in its folder.
+velmora_session_names() {
+  printf '%s\n' VELMORA_WINE_SESSION DISPLAY WINEPREFIX VELMORA_SESSION_SCREEN TMPDIR \
+    VELMORA_WINE_LOCALE
+  sed -n 's/^\([A-Z_]*\)=.*/\1/p' "$VELMORA_WINE_ENV_FILE" | grep -vx LC_ALL
+}
 
 # Whether the session of BUILD and KEY is a live one that others may join.
 velmora_session_live() {
