@@ -18,6 +18,13 @@ VELMORA_PREFIX_REG='REGEDIT4
 
 [HKEY_CURRENT_USER\Software\Wine\X11 Driver]
 "Managed"="N"'
+# What the prefix of a session on the user's own display gets too: there a window manager
+# frames the program's window.
+# shellcheck disable=SC2034 # for tools/wine-session
+VELMORA_DISPLAY_PREFIX_REG='REGEDIT4
+
+[HKEY_CURRENT_USER\Software\Wine\AppDefaults\velmora.exe\X11 Driver]
+"Managed"="Y"'
 
 # Environment for every Wine call on PREFIX, from wine.env. Its LC_ALL is kept in
 # VELMORA_WINE_LOCALE and given to Wine alone (velmora_wine), since the shell would warn
@@ -57,17 +64,11 @@ velmora_wine_stamp() {
 # Runs in a new, empty prefix (WINEPREFIX set): wineboot, then the registry values, each
 # checked. Its output goes to the caller's log.
 velmora_fill_prefix() {
-  local prefix=$WINEPREFIX reg status
+  local prefix=$WINEPREFIX status
   wineboot -i </dev/null
   status=$?
   [ $status -eq 0 ] || { echo "wineboot -i exited with $status"; return 1; }
-  reg=$prefix/velmora.reg
-  printf '%s\n' "$VELMORA_PREFIX_REG" >"$reg"
-  velmora_wine regedit /S "$(winepath -w "$reg")" </dev/null
-  status=$?
-  [ $status -eq 0 ] || { echo "regedit exited with $status"; return 1; }
-  # The server writes the registry out when it ends.
-  wineserver -w
+  velmora_write_registry "$VELMORA_PREFIX_REG" || return 1
   if ! grep -q '^"ShowCrashDialog"=dword:00000000' "$prefix/user.reg" ||
     ! grep -q '^"Managed"="N"' "$prefix/user.reg"; then
     echo "the registry values are missing from $prefix/user.reg"
@@ -85,6 +86,7 @@ velmora_make_template() {
     flock 9
     [ "$(cat "$template/.velmora-ready" 2>/dev/null)" = "$stamp" ] && exit 0
     rm -rf "$template"
+    echo "making the Wine prefix $template (once for each Wine; about 15 s)" >&2
     velmora_wine_env "$template"
     # Made without a display: nothing of it shows on the user's screen.
     unset DISPLAY
@@ -117,12 +119,27 @@ velmora_copy_prefix() {
     sh {} +
 }
 
-# Makes PREFIX ready for use: a copy of the template, made again when the template was made
-# by another Wine (velmora_wine_stamp).
+# Writes the registry file REG's text into the prefix of WINEPREFIX, made without a display;
+# its output goes to the caller's log.
+velmora_write_registry() {
+  local reg=$WINEPREFIX/velmora.reg status
+  printf '%s\n' "$1" >"$reg"
+  (unset DISPLAY; velmora_wine regedit /S "$(winepath -w "$reg")" </dev/null)
+  status=$?
+  rm -f "$reg"
+  [ $status -eq 0 ] || { echo "regedit exited with $status"; return 1; }
+  # The server writes the registry out when it ends.
+  wineserver -w
+}
+
+# Makes PREFIX ready for use: a copy of the template with the registry text EXTRA (if any)
+# written into it, made again when the template was made by another Wine
+# (velmora_wine_stamp) or the copy with another EXTRA.
 velmora_prepare_prefix() {
-  local prefix=$1 stamp
+  local prefix=$1 extra=${2:-} stamp
   stamp=$(velmora_wine_stamp)
   velmora_make_template "$stamp" || return 1
+  [ -z "$extra" ] || stamp="$stamp $(printf '%s\n' "$extra" | cksum)"
   mkdir -p "$(dirname "$prefix")"
   (
     flock 9
@@ -138,8 +155,15 @@ velmora_prepare_prefix() {
     # One Wine call alone names the server's temporary folder (Debian): several first calls
     # at once race for it, and a loser exits with 1 ("chdir to ... No such file").
     velmora_wine_env "$prefix"
+    if [ -n "$extra" ] && ! velmora_write_registry "$extra" >"$prefix.log" 2>&1; then
+      echo "writing the registry of $prefix failed; the end of $prefix.log:" >&2
+      tail -n 8 "$prefix.log" | sed 's/^/  /' >&2
+      rm -rf "$prefix"
+      exit 1
+    fi
     wineserver -k >/dev/null 2>&1
     [ -f "$prefix/wineserver" ] || { echo "no Wine server folder for $prefix" >&2; exit 1; }
+    [ -z "$extra" ] || printf '%s\n' "$stamp" >"$prefix/.velmora-ready"
   ) 9>"$prefix.lock" 8>>"$VELMORA_PREFIX_TEMPLATE.lock"
 }
 
