@@ -4,7 +4,8 @@
 #   wine_exec_test.sh --build-dir BUILD --program STUCK_PROGRAM CASE
 #
 #   exit_status     wine-exec passes a program's own exit code on, with no failure line, and
-#                   nothing of it (its time-out's watchdog included) is left when it returns
+#                   no process of its own (its time-out's watchdog, its tee) is left when it
+#                   returns
 #   owner_gone      a SIGKILLed wine-exec leaves no watchdog behind
 #   hostile_values  a screen or build directory that would become a path outside the build
 #                   tree, or one the tools cannot carry, is refused before anything runs
@@ -169,8 +170,13 @@ case $case in
       got=$?
       [ "$got" -eq "$code" ] || fail "exit code $got for a program that returned $code (${row#*|})"
       grep -q FAILED "$work/err" && fail "a failure line for a program that returned $code"
-      left=$(marked_processes)
-      [ -z "$left" ] || fail "still running once wine-exec ${row#*|} returned: $left"
+      # Wine's own processes (its console host) may still be ending; wine-exec's own
+      # (its watchdog, its tee) must all be gone.
+      for pid in $(marked_processes); do
+        if is_wine_exec "$pid" || [ "$(ps -o comm= -p "$pid")" = tee ]; then
+          fail "still running once wine-exec ${row#*|} returned: $pid ($(ps -o args= -p "$pid"))"
+        fi
+      done
     done
     ;;
   owner_gone)
