@@ -23,9 +23,10 @@ import zipfile
 from collections import namedtuple
 
 Here = os.path.dirname(os.path.abspath(__file__))
+sys.dont_write_bytecode = True  # no __pycache__ left in the source tree by what this imports
 sys.path.insert(0, os.path.join(os.path.dirname(Here), "e2e"))
 from velmora_e2e import (  # noqa: E402
-    CaseArguments, ExitText, Failure, RepoRoot, RunCases, Session, check, log)
+    CaseArguments, ExitText, Failure, RepoRoot, RunCases, Session, WineExec, check, log)
 from e2e_cases import CheckTextured, CheckWindowed, Quit, RenderWindow, Start  # noqa: E402
 import expected_texts  # noqa: E402
 from manifest_check import ManifestFaults  # noqa: E402
@@ -309,8 +310,7 @@ def package_resources(release, work):
     limit = 60
     try:
         result = subprocess.run(
-            [os.path.join(RepoRoot, "tools", "wine-exec"), "--build-dir", release.build,
-             "--timeout", str(limit), reader, "velmora.exe"],
+            WineExec(release.build, reader, timeout=limit) + ["velmora.exe"],
             cwd=folder, stdin=subprocess.DEVNULL, capture_output=True, timeout=limit + 15)
     except subprocess.TimeoutExpired:
         raise Failure("wine-exec did not end within %d s" % (limit + 15))

@@ -73,7 +73,7 @@ set_tests_properties(release.package_resources PROPERTIES
   FIXTURES_REQUIRED "velmora_package;wine_session")
 # The unpacked run, on the default driver and on the slow one, is an end-to-end run: inside a
 # Wine session, taking turns on its screen with the end-to-end cases.
-set(velmora_release_screen 1024x768x24)
+set(velmora_release_screen ${VELMORA_SCREEN})
 foreach(name release.unpacked_run softpipe.release.unpacked_run)
   add_test(NAME ${name}
     COMMAND ${WINE_SESSION} --screen ${velmora_release_screen} --

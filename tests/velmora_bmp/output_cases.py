@@ -27,7 +27,11 @@ import subprocess
 import sys
 import tempfile
 import termios
-import time
+
+sys.dont_write_bytecode = True  # nothing left in the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
+                                "harness"))
+from checks import Failure, WaitFor, check  # noqa: E402
 
 Skipped = 77
 Nobody = 65534  # an ordinary user that exists everywhere
@@ -43,15 +47,6 @@ SameFileReason = "input and output are the same file"
 MissingReason = "No such file or directory"
 TemporaryPrefix = ".velmora-bmp-"
 BrokenPipeLine = "velmora-bmp: cannot write standard output: Broken pipe\n"
-
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, text):
-    if not condition:
-        raise Failure(text)
 
 
 Options = None
@@ -71,17 +66,6 @@ def Finish(process):
     except subprocess.TimeoutExpired:
         raise Failure("%s did not end within %d s" % (process.args[0], Guard))
     return process.returncode, out.decode(errors="replace"), err.decode(errors="replace")
-
-
-def WaitFor(what, condition, process=None):
-    """Polls CONDITION until it holds; fails when PROCESS ends first or the guard runs out."""
-    end = time.monotonic() + Guard
-    while not condition():
-        if process is not None and process.poll() is not None:
-            code, out, err = Finish(process)
-            raise Failure("the tool ended (exit %d) before %s: %s%s" % (code, what, out, err))
-        check(time.monotonic() < end, "no %s within %d s" % (what, Guard))
-        time.sleep(0.001)
 
 
 def Contents(path):
