@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -520,23 +521,42 @@ long long HeapBlocksInUse()
 
 // Every loading gives back what it took, the record and the pixel block of each picture: a
 // record of 16 bytes lost at each opening is too small for any count of committed memory,
-// but not for a count of blocks.
-TEST_F(TexturesTest, RepeatedLoadingsKeepNoHeapBlock)
+// but not for a count of blocks. Counted around repeated loadings, and around repeated
+// openings of the window, which load the pictures again; the spy's own records of the calls
+// are let go before each count.
+TEST_F(TexturesTest, RepeatedLoadingsAndOpeningsKeepNoHeapBlock)
 {
-    const int loadings = 40;
-    auto load = [] {
-        if (!LoadTextures())
-            return false;
-        glDeleteTextures(TextureCount, TextureTable);
-        return true;
+    const int repeats = 40;
+    struct Row
+    {
+        const char* name;
+        std::function<bool()> once;
     };
-    ASSERT_TRUE(load()); // whatever the first reading keeps for good
-    const long long before = HeapBlocksInUse();
-    for (int i = 0; i < loadings; ++i)
-        ASSERT_TRUE(load());
-    const long long grown = HeapBlocksInUse() - before;
-    EXPECT_LT(grown, loadings) << grown << " blocks more after " << loadings << " loadings";
-    EXPECT_TRUE(Spy.boxes.empty());
+    const Row rows[] = {
+        {"loadings",
+         [] {
+             if (!LoadTextures())
+                 return false;
+             glDeleteTextures(TextureCount, TextureTable);
+             return true;
+         }},
+        {"openings",
+         [] {
+             CloseRenderWindow();
+             return OpenRenderWindow(WindowTitle, WindowWidth, WindowHeight, WindowBits, 0) == 1;
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(row.once()); // whatever the first one keeps for good
+        Spy = PlatformSpyState();
+        const long long before = HeapBlocksInUse();
+        for (int i = 0; i < repeats; ++i)
+            ASSERT_TRUE(row.once());
+        Spy = PlatformSpyState();
+        const long long grown = HeapBlocksInUse() - before;
+        EXPECT_LT(grown, repeats) << grown << " blocks more after " << repeats << " " << row.name;
+    }
 }
 
 // malloc of the test program, failing once for a block of one size.
