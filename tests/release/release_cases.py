@@ -12,6 +12,7 @@ Wine session).
 """
 
 import calendar
+import hashlib
 import os
 import re
 import shutil
@@ -371,11 +372,9 @@ def unpacked_run(release, work):
 SecondTimeZone = "VELMORA-14"
 
 
-@Case
-def reproducible(release, work):
-    """A second build of the same sources, copied to another folder and built there later in
-    another time zone, with the build's own toolchain and options, makes a zip byte for byte
-    like the build's: nothing in it depends on the folders, the clock or the time zone."""
+def CopySources(work):
+    """Copies the sources, as git lists them (uncommitted changes too), into WORK/source,
+    which has no history; returns that folder."""
     source = os.path.join(work, "source")
     listed = subprocess.run(["git", "-C", RepoRoot, "ls-files", "-z", "--cached", "--others",
                              "--exclude-standard"], capture_output=True, check=True).stdout
@@ -383,14 +382,26 @@ def reproducible(release, work):
         if os.path.isfile(os.path.join(RepoRoot, name)):
             os.makedirs(os.path.dirname(os.path.join(source, name)), exist_ok=True)
             shutil.copy2(os.path.join(RepoRoot, name), os.path.join(source, name))
+    return source
+
+
+def LastCommitTime():
+    return subprocess.run(["git", "-C", RepoRoot, "log", "-1", "--format=%ct"],
+                          capture_output=True, check=True, text=True).stdout.strip()
+
+
+@Case
+def reproducible(release, work):
+    """A second build of the same sources, copied to another folder and built there later in
+    another time zone, with the build's own toolchain and options, makes a zip byte for byte
+    like the build's: nothing in it depends on the folders, the clock or the time zone."""
+    source = CopySources(work)
     build = release.build
     toolchain = os.path.relpath(CacheValue(build, "CMAKE_TOOLCHAIN_FILE"), RepoRoot)
     second = os.path.join(work, "build")
     # The copy has no history: it is given the time of the build's last commit. It is built
     # in a time zone 14 hours ahead of UTC, where no build machine's clock reads the same.
-    epoch = subprocess.run(["git", "-C", RepoRoot, "log", "-1", "--format=%ct"],
-                           capture_output=True, check=True, text=True).stdout.strip()
-    environment = dict(os.environ, SOURCE_DATE_EPOCH=epoch, TZ=SecondTimeZone)
+    environment = dict(os.environ, SOURCE_DATE_EPOCH=LastCommitTime(), TZ=SecondTimeZone)
     steps = (
         ["cmake", "-S", source, "-B", second, "-G", CacheValue(build, "CMAKE_GENERATOR"),
          "--toolchain", os.path.join(source, toolchain),
@@ -415,6 +426,56 @@ def reproducible(release, work):
     check(same, "the zips differ in: %s" % ", ".join(DifferingEntries(ours, theirs) or
                                                      ["the zip's own records"]))
     log("%s and %s: %d bytes alike" % (build, second, os.path.getsize(ours)))
+
+
+# What tools/package leaves in build/release beside the two zips.
+SumsFile = "SHA256SUMS"
+
+
+@Case
+def tools_package(release, work):
+    """tools/package, run on a copy of the sources, makes the release: both zips, each with
+    the program for the processor its name says, and SHA256SUMS with one line for each zip
+    giving the digest of its bytes, and it prints the three paths."""
+    source = CopySources(work)
+    # Built at the pace of one test among others; the copy has no history to take a time from.
+    environment = dict(os.environ, SOURCE_DATE_EPOCH=LastCommitTime(),
+                       CMAKE_BUILD_PARALLEL_LEVEL="4")
+    result = subprocess.run(["nice", os.path.join(source, "tools", "package")], cwd=work,
+                            env=environment, stdin=subprocess.DEVNULL, capture_output=True,
+                            text=True, timeout=1200)
+    check(result.returncode == 0, "tools/package failed:\n%s%s"
+          % (result.stdout[-3000:], result.stderr[-3000:]))
+    folder = os.path.join(source, "build", "release")
+    zips = {"velmora-%s-%s.zip" % (release.version, system): machine
+            for system, machine in PackageMachines.items()}
+    made = set(os.listdir(folder))
+    check(made == set(zips) | {SumsFile}, "build/release holds %s, not %s"
+          % (sorted(made), sorted(set(zips) | {SumsFile})))
+    printed = set(result.stdout.split())
+    wanted = {os.path.join(folder, name) for name in list(zips) + [SumsFile]}
+    check(printed == wanted, "tools/package printed %s, not %s" % (sorted(printed), sorted(wanted)))
+    with open(os.path.join(folder, SumsFile)) as file:
+        lines = file.read().splitlines()
+    listed = {}
+    for line in lines:
+        digest, _, name = line.partition("  ")
+        check(name not in listed, "%s lists %s twice" % (SumsFile, name))
+        listed[name] = digest
+    for name, machine in sorted(zips.items()):
+        check(name in listed, "%s does not list %s" % (SumsFile, name))
+        with open(os.path.join(folder, name), "rb") as file:
+            digest = hashlib.sha256(file.read()).hexdigest()
+        check(listed[name] == digest, "%s gives %s for %s, whose digest is %s"
+              % (SumsFile, listed[name], name, digest))
+        into = os.path.join(work, name)
+        os.mkdir(into)
+        program = os.path.join(Unpack(os.path.join(folder, name), into), "velmora.exe")
+        found = ReadPe(program).MachineName()
+        check(found == machine, "%s holds an %s program, not %s" % (name, found, machine))
+    check(set(listed) == set(zips), "%s lists %s" % (SumsFile, sorted(listed)))
+    log("%s: %s" % (SumsFile, "; ".join("%s %s" % (name, digest[:12])
+                                         for name, digest in sorted(listed.items()))))
 
 
 # A tmpfs lists a folder's entries newest first, so files made there in opposite orders
