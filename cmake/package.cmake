@@ -10,7 +10,8 @@ else()
   set(VELMORA_PACKAGE_SYSTEM win64)
   set(VELMORA_PACKAGE_BITS 64)
 endif()
-# Windows line ends, so that every Notepad shows the lines.
+# Windows line ends, so that every Notepad shows the lines; README.txt keeps the UTF-8 byte-order
+# mark that docs/readme.txt.in begins with, by which Notepad shows its Slovak letters.
 configure_file(docs/readme.txt.in ${VELMORA_GENERATED_DIR}/README.txt @ONLY NEWLINE_STYLE WIN32)
 configure_file(LICENSE ${VELMORA_GENERATED_DIR}/LICENSE.txt NEWLINE_STYLE WIN32)
 install(FILES ${VELMORA_GENERATED_DIR}/README.txt ${VELMORA_GENERATED_DIR}/LICENSE.txt

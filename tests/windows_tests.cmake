@@ -35,6 +35,11 @@ add_library(velmora_test_support STATIC
 target_link_libraries(velmora_test_support PUBLIC velmora_app velmora_message_pump gtest)
 velmora_target_options(velmora_test_support)
 
+# The X screen of a session that names none, as the tools read it.
+file(STRINGS ${PROJECT_SOURCE_DIR}/tools/lib/wine.env VELMORA_SCREEN REGEX "^VELMORA_SCREEN=")
+string(REPLACE "VELMORA_SCREEN=" "" VELMORA_SCREEN "${VELMORA_SCREEN}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tools/lib/wine.env)
+
 # The one way to run a Windows test program: in the build tree's Wine session when ctest
 # runs inside one (tools/test), else in a session of its own for that one program.
 set(WINE_EXEC "${PROJECT_SOURCE_DIR}/tools/wine-exec" --build-dir "${CMAKE_BINARY_DIR}")
@@ -42,10 +47,15 @@ set(WINE_EXEC "${PROJECT_SOURCE_DIR}/tools/wine-exec" --build-dir "${CMAKE_BINAR
 # when ctest runs inside one: ${WINE_SESSION} [--screen WxHxD] -- COMMAND ARGS...
 set(WINE_SESSION "${PROJECT_SOURCE_DIR}/tools/wine-session" --build-dir "${CMAKE_BINARY_DIR}")
 # Every test has a TIMEOUT sized to it (ctest's default is 25 minutes): a hang fails. The
-# first session may make the checkout's Wine prefix (about 15 s, more under load): done up
-# front, so that no test spends its own time-out on it.
-add_test(NAME wine_session_start COMMAND ${WINE_EXEC} $<TARGET_FILE:wine_keeper> --check)
+# tests of the default screen share one session, which every wine-exec and wine-session of
+# this build tree joins: started before them (making the checkout's Wine prefix first, about
+# 15 s, more under load), so that no test spends its own time-out on it, and ended after
+# them, failing if anything of it was left running. Inside a session of this build tree
+# (tools/test's) both do nothing; a session whose ctest is gone ends by itself.
+add_test(NAME wine_session_start COMMAND ${WINE_SESSION} --start)
 set_tests_properties(wine_session_start PROPERTIES FIXTURES_SETUP wine_session TIMEOUT 180)
+add_test(NAME wine_session_end COMMAND ${WINE_SESSION} --end)
+set_tests_properties(wine_session_end PROPERTIES FIXTURES_CLEANUP wine_session TIMEOUT 180)
 
 # A Windows program of the tests, run under Wine: built alike whatever it measures or tests
 # (options, static runtime), so that two programs differ only in their sources. WINMAIN

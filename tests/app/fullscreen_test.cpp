@@ -27,6 +27,16 @@ protected:
     {
         ShellTest::SetUp();
         Spy.fakeDisplayChange = false;
+        // Wine grants the switch on no other screen: on another one every test here would
+        // fail for a reason of the run's, not of the program's.
+        HDC screen = GetDC(nullptr);
+        int bits = GetDeviceCaps(screen, BITSPIXEL);
+        ReleaseDC(nullptr, screen);
+        ASSERT_TRUE(GetSystemMetrics(SM_CXSCREEN) == WindowWidth &&
+                    GetSystemMetrics(SM_CYSCREEN) == WindowHeight && bits == WindowBits)
+            << "the tests need a screen of " << WindowWidth << " x " << WindowHeight << " x "
+            << WindowBits << ", not " << GetSystemMetrics(SM_CXSCREEN) << " x "
+            << GetSystemMetrics(SM_CYSCREEN) << " x " << bits;
     }
 };
 
@@ -52,15 +62,6 @@ void ExpectCoversTheScreen(HWND window)
     GetClientRect(window, &client);
     EXPECT_EQ(client.right, WindowWidth);
     EXPECT_EQ(client.bottom, WindowHeight);
-}
-
-TEST_F(FullscreenTest, TheScreenIsTheOneTheModeNeeds)
-{
-    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), WindowWidth);
-    EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), WindowHeight);
-    HDC screen = GetDC(nullptr);
-    EXPECT_EQ(GetDeviceCaps(screen, BITSPIXEL), WindowBits);
-    ReleaseDC(nullptr, screen);
 }
 
 TEST_F(FullscreenTest, SwitchWithThe148ByteRecordIsGranted)

@@ -1,6 +1,7 @@
 #include "app/window_proc.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
 #include <vector>
 
@@ -63,9 +64,38 @@ TEST_F(WindowProcTest, KeyMessagesSetAndClearOnlyTheirSlot)
     }
 }
 
+// The 256 bytes that lie right after the key table (fewer where its writable region ends),
+// whatever the build puts there: on one build the latch, on another a variable no test reads.
+std::vector<uint8_t> BytesAfterTheTable()
+{
+    const uintptr_t start = reinterpret_cast<uintptr_t>(KeyStateTable) + KeyStateTableSize;
+    MEMORY_BASIC_INFORMATION region = {};
+    if (VirtualQuery(reinterpret_cast<const void*>(start), &region, sizeof region) == 0 ||
+        region.State != MEM_COMMIT || (region.Protect & (PAGE_READWRITE | PAGE_WRITECOPY)) == 0)
+        return {}; // a stray write would fault: the test program dies
+    const uintptr_t end = reinterpret_cast<uintptr_t>(region.BaseAddress) + region.RegionSize;
+    const uintptr_t length = std::min<uintptr_t>(end - start, KeyStateTableSize);
+    const volatile uint8_t* after = reinterpret_cast<const volatile uint8_t*>(start);
+    std::vector<uint8_t> bytes(length);
+    for (uintptr_t i = 0; i < length; ++i)
+        bytes[i] = after[i];
+    return bytes;
+}
+
+// How far past the table's end the first byte that differs lies, or -1 when none does.
+int FirstChangedByte(const std::vector<uint8_t>& before, const std::vector<uint8_t>& after)
+{
+    if (before.size() != after.size())
+        return 0;
+    auto at = std::mismatch(before.begin(), before.end(), after.begin()).first;
+    return at == before.end() ? -1 : static_cast<int>(at - before.begin());
+}
+
 // A code of 256 or more has no slot: no slot or kept press changes, not even the one its low
 // byte names, and nothing is written past the table. The code with only its top bit set would
 // put such a write in the half of the address space that no program owns, where it faults.
+// A key-down writes 1 and a key-up 0, so a stray write changes the byte after the table
+// whatever it held.
 TEST_F(WindowProcTest, KeyCodesOf256AndAboveAreIgnored)
 {
     KeyStateTable[KeyA] = 1; // an up message for the table size + 'A' must not clear it
@@ -78,7 +108,11 @@ TEST_F(WindowProcTest, KeyCodesOf256AndAboveAreIgnored)
                         WPARAM(0x10000 + KeySlotEscape), topBit, ~WPARAM(0)}) {
         for (const KeyMessage& message : {KeyPress, KeyRelease}) {
             SCOPED_TRACE(message.message == WM_KEYDOWN ? "key-down" : "key-up");
-            EXPECT_EQ(MainWindowProc(MainWindow, message.message, code, message.bits), 0) << code;
+            const std::vector<uint8_t> pastTheTable = BytesAfterTheTable();
+            LRESULT result = MainWindowProc(MainWindow, message.message, code, message.bits);
+            EXPECT_EQ(FirstChangedByte(pastTheTable, BytesAfterTheTable()), -1)
+                << "written past the table for the code " << code;
+            EXPECT_EQ(result, 0) << code;
             // Checked after each message: a key-up of the same code would hide a key-down's
             // stray write.
             EXPECT_EQ(TableCopy(), table) << code;

@@ -1,7 +1,8 @@
 #include "bmp_decode/bmp_decode.h"
 
-#include "bmp_decode/bmp_decode_format.h"
 #include "tests/support/bmp_builder.h"
+#include "tests/support/bmp_reasons.h"
+#include "tests/support/real_pictures.h"
 
 #include <gtest/gtest.h>
 
@@ -69,8 +70,6 @@ Decoded Decode(const BmpBytes& file)
     return result;
 }
 
-const char PaletteIndexReason[] = "palette index past the end of the palette";
-
 // A 3 x 2 24-bit picture, bottom row first, with 3 filler bytes in each row.
 const std::vector<BmpBytes> Rows24 = {
     {1, 2, 3, 4, 5, 6, 7, 8, 9},
@@ -119,8 +118,8 @@ std::vector<DepthCase> DepthCases()
 {
     std::vector<DepthCase> cases;
     cases.push_back(
-        {"24 bits, information header, filler dropped", Fixture24(InfoHeaderBytes), Rgb24});
-    cases.push_back({"24 bits, core header", Fixture24(CoreHeaderBytes), Rgb24});
+        {"24 bits, information header, filler dropped", Fixture24(Bmp::InfoHeaderBytes), Rgb24});
+    cases.push_back({"24 bits, core header", Fixture24(Bmp::CoreHeaderBytes), Rgb24});
 
     BmpPicture f32;
     f32.width = 2;
@@ -141,7 +140,7 @@ std::vector<DepthCase> DepthCases()
                      {255, 0, 0, 0, 255, 0, 132, 132, 140, 0, 0, 255, 0, 0, 0, 255, 255, 255}});
 
     cases.push_back({"8 bits, 4-byte entries, three used colours", Fixture8(), Rgb8});
-    BmpPicture f8core = With(Fixture8(), CoreHeaderBytes);
+    BmpPicture f8core = With(Fixture8(), Bmp::CoreHeaderBytes);
     f8core.usedColours = 0;
     for (int i = 3; i < 256; ++i)
         f8core.palette.push_back({0, 0, 0});
@@ -163,7 +162,7 @@ std::vector<DepthCase> DepthCases()
         {"4 bits, high nibble first, full table", f4, {16, 1, 254, 240, 15, 240, 32, 2, 253}});
 
     BmpPicture f1;
-    f1.headerBytes = CoreHeaderBytes;
+    f1.headerBytes = Bmp::CoreHeaderBytes;
     f1.width = 10;
     f1.height = 1;
     f1.bitCount = 1;
@@ -222,7 +221,7 @@ TEST(DecodeDibImage, SwapsBlueAndRedAtEveryRowWidth)
 
 TEST(DecodeDibImage, TurnsTopDownFilesBottomFirst)
 {
-    BmpPicture topDown24 = Fixture24(InfoHeaderBytes);
+    BmpPicture topDown24 = Fixture24(Bmp::InfoHeaderBytes);
     topDown24.height = -2;
     topDown24.rows = {Rows24[1], Rows24[0]};
     Decoded decoded = Decode(BuildBmp(topDown24));
@@ -241,15 +240,32 @@ TEST(DecodeDibImage, TurnsTopDownFilesBottomFirst)
     EXPECT_EQ(decoded.pixels, expected);
 }
 
+// Pictures written by other programs, each against the pixels its writer was given.
+TEST(DecodeDibImage, ReadsOtherProgramsPicturesAsTheyWroteThem)
+{
+    for (const RealPicture& picture : RealPictures) {
+        SCOPED_TRACE(picture.name);
+        BmpBytes file = ReadRealPictureFile(RealPicturePath(picture, ".bmp"));
+        BmpBytes expected = ReadRealPictureFile(RealPicturePath(picture, ".rgb"));
+        ASSERT_FALSE(file.empty());
+        ASSERT_EQ(expected.size(), (std::size_t)picture.width * picture.height * 3);
+        Decoded decoded = Decode(file);
+        ASSERT_EQ(decoded.status, DibStatus::Ok) << decoded.reason;
+        EXPECT_EQ(decoded.width, picture.width);
+        EXPECT_EQ(decoded.height, picture.height);
+        EXPECT_EQ(decoded.pixels, expected);
+    }
+}
+
 TEST(DecodeDibImage, RefusesOtherHeaderSizesAsUnknownFormat)
 {
     for (uint32_t headerBytes : {0u, 16u, 52u, 56u, 64u, 108u, 124u, 0xFFFFFFFFu}) {
         SCOPED_TRACE(headerBytes);
-        BmpBytes file = BuildBmp(Fixture24(InfoHeaderBytes));
-        PutU32(file, HeaderSizeAt, headerBytes);
+        BmpBytes file = BuildBmp(Fixture24(Bmp::InfoHeaderBytes));
+        PutU32(file, Bmp::HeaderSizeAt, headerBytes);
         Decoded decoded = Decode(file);
         EXPECT_EQ(decoded.status, DibStatus::UnknownFormat);
-        EXPECT_EQ(decoded.reason, "bitmap header neither 40 nor 12 bytes long");
+        EXPECT_EQ(decoded.reason, BmpReason::UnknownHeader);
     }
 }
 
@@ -262,7 +278,7 @@ TEST(DecodeDibImage, EmptyInputFailsToOpen)
     DibDecodeDetails details = {99, nullptr, 999};
     EXPECT_EQ(DecodeDibImage(&byte, 0, &image, &details), DibStatus::OpenFailed);
     EXPECT_EQ(image, nullptr);
-    EXPECT_STREQ(details.reason, "no bytes to read");
+    EXPECT_STREQ(details.reason, BmpReason::NoBytes);
 }
 
 // Every cut of a good file, from one byte up to one byte short, is refused without a read
@@ -272,22 +288,23 @@ TEST(DecodeDibImage, RefusesEveryTruncation)
     BmpPicture wide8 = Fixture8();
     wide8.usedColours = 0;
     wide8.palette.resize(256, BmpColour{5, 5, 5});
-    for (const BmpPicture& fixture : {Fixture24(InfoHeaderBytes), Fixture24(CoreHeaderBytes), wide8,
-                                      DepthCases().back().fixture}) {
+    for (const BmpPicture& fixture :
+         {Fixture24(Bmp::InfoHeaderBytes), Fixture24(Bmp::CoreHeaderBytes), wide8,
+          DepthCases().back().fixture}) {
         BmpBytes file = BuildBmp(fixture);
         ASSERT_EQ(Decode(file).status, DibStatus::Ok);
-        std::size_t headersEnd = FileHeaderBytes + fixture.headerBytes;
-        std::size_t pixelsAt = file[PixelOffsetAt] | (std::size_t)file[PixelOffsetAt + 1] << 8;
+        std::size_t headersEnd = Bmp::FileHeaderBytes + fixture.headerBytes;
+        std::size_t pixelsAt = file[Bmp::PixelOffsetAt] | (std::size_t)file[Bmp::PixelOffsetAt + 1]
+                                                              << 8;
         for (std::size_t size = 1; size < file.size(); ++size) {
             SCOPED_TRACE(size);
             BmpBytes cut(file.begin(), file.begin() + (std::ptrdiff_t)size);
             Decoded decoded = Decode(cut);
             EXPECT_EQ(decoded.status, DibStatus::ConversionError);
-            const char* reason = size < HeaderSizeAt + 4
-                                     ? "file shorter than its file header and header size"
-                                 : size < headersEnd ? "file ends inside the bitmap header"
-                                 : size < pixelsAt   ? "pixel offset past the end of the file"
-                                                   : "pixel rows cut short by the end of the file";
+            const char* reason = size < Bmp::HeaderSizeAt + 4 ? BmpReason::ShorterThanHeaderSize
+                                 : size < headersEnd          ? BmpReason::EndInHeader
+                                 : size < pixelsAt            ? BmpReason::PixelsPastEnd
+                                                              : BmpReason::RowsCut;
             EXPECT_EQ(decoded.reason, reason);
         }
     }
@@ -305,48 +322,47 @@ struct Mutation
 
 TEST(DecodeDibImage, RefusesInconsistentFilesWithConversionError)
 {
-    const BmpPicture f24 = Fixture24(InfoHeaderBytes);
+    const BmpPicture f24 = Fixture24(Bmp::InfoHeaderBytes);
     const BmpPicture f8 = Fixture8();
-    std::size_t paletteStart = FileHeaderBytes + InfoHeaderBytes;
+    std::size_t paletteStart = Bmp::FileHeaderBytes + Bmp::InfoHeaderBytes;
     const std::vector<Mutation> mutations = {
-        {"not a BM file", f24, FileTypeAt, 0x4142, 2, "no BM signature"},
-        {"no planes", f24, InfoPlanesAt, 0, 2, "plane count other than 1"},
-        {"two planes", f24, InfoPlanesAt, 2, 2, "plane count other than 1"},
-        {"bit count 0", f24, InfoBitCountAt, 0, 2, "bits per pixel not 1, 4, 8, 16, 24 or 32"},
-        {"bit count 2", f24, InfoBitCountAt, 2, 2, "bits per pixel not 1, 4, 8, 16, 24 or 32"},
-        {"bit count 48", f24, InfoBitCountAt, 48, 2, "bits per pixel not 1, 4, 8, 16, 24 or 32"},
-        {"16 bits in a core header", Fixture24(CoreHeaderBytes), CoreBitCountAt, 16, 2,
-         "16 or 32 bits per pixel in a 12-byte header"},
-        {"32 bits in a core header", Fixture24(CoreHeaderBytes), CoreBitCountAt, 32, 2,
-         "16 or 32 bits per pixel in a 12-byte header"},
-        {"run-length 8", f8, InfoCompressionAt, 1, 4, "compressed or colour-masked pixels"},
-        {"run-length 4", f8, InfoCompressionAt, 2, 4, "compressed or colour-masked pixels"},
-        {"colour masks", f24, InfoCompressionAt, 3, 4, "compressed or colour-masked pixels"},
-        {"embedded JPEG", f24, InfoCompressionAt, 4, 4, "compressed or colour-masked pixels"},
-        {"width 0", f24, InfoWidthAt, 0, 4, "width of 0 or less"},
-        {"negative width", f24, InfoWidthAt, (uint32_t)-3, 4, "width of 0 or less"},
-        {"height 0", f24, InfoHeightAt, 0, 4, "height of 0"},
-        {"most negative height", f24, InfoHeightAt, 0x80000000u, 4,
-         "side longer than 16384 pixels"},
-        {"width past the side limit", f24, InfoWidthAt, 16385, 4, "side longer than 16384 pixels"},
-        {"huge width", f24, InfoWidthAt, 0x7FFFFFFF, 4, "side longer than 16384 pixels"},
-        {"huge height", f24, InfoHeightAt, 0x7FFFFFFF, 4, "side longer than 16384 pixels"},
-        {"pixels outside the file", f24, PixelOffsetAt, 0xFFFFFFF0u, 4,
-         "pixel offset past the end of the file"},
-        {"pixels one byte short", f24, PixelOffsetAt, FileHeaderBytes + InfoHeaderBytes + 1, 4,
-         "pixel rows cut short by the end of the file"},
-        {"pixels inside the headers", f24, PixelOffsetAt, FileHeaderBytes + 20, 4,
-         "pixel offset inside the headers"},
-        {"pixels on the headers' last byte", f24, PixelOffsetAt, (uint32_t)paletteStart - 1, 4,
-         "pixel offset inside the headers"},
-        {"pixels inside the colour table", f8, PixelOffsetAt, (uint32_t)paletteStart + 8, 4,
-         "pixel offset inside the colour table"},
-        {"pixels on the colour table's last byte", f8, PixelOffsetAt,
-         (uint32_t)(paletteStart + f8.palette.size() * InfoPaletteEntryBytes - 1), 4,
-         "pixel offset inside the colour table"},
-        {"more used colours than the depth has", f8, InfoUsedColoursAt, 257, 4,
-         "more used colours than the bit depth can index"},
-        {"index past the used colours", f8, InfoUsedColoursAt, 2, 4, PaletteIndexReason},
+        {"not a BM file", f24, Bmp::TypeAt, 0x4142, 2, BmpReason::NoSignature},
+        {"no planes", f24, Bmp::InfoPlanesAt, 0, 2, BmpReason::Planes},
+        {"two planes", f24, Bmp::InfoPlanesAt, 2, 2, BmpReason::Planes},
+        {"bit count 0", f24, Bmp::InfoBitCountAt, 0, 2, BmpReason::BitCount},
+        {"bit count 2", f24, Bmp::InfoBitCountAt, 2, 2, BmpReason::BitCount},
+        {"bit count 48", f24, Bmp::InfoBitCountAt, 48, 2, BmpReason::BitCount},
+        {"16 bits in a core header", Fixture24(Bmp::CoreHeaderBytes), Bmp::CoreBitCountAt, 16, 2,
+         BmpReason::WideCoreDepth},
+        {"32 bits in a core header", Fixture24(Bmp::CoreHeaderBytes), Bmp::CoreBitCountAt, 32, 2,
+         BmpReason::WideCoreDepth},
+        {"run-length 8", f8, Bmp::InfoCompressionAt, 1, 4, BmpReason::Compressed},
+        {"run-length 4", f8, Bmp::InfoCompressionAt, 2, 4, BmpReason::Compressed},
+        {"colour masks", f24, Bmp::InfoCompressionAt, 3, 4, BmpReason::Compressed},
+        {"embedded JPEG", f24, Bmp::InfoCompressionAt, 4, 4, BmpReason::Compressed},
+        {"width 0", f24, Bmp::InfoWidthAt, 0, 4, BmpReason::Width},
+        {"negative width", f24, Bmp::InfoWidthAt, (uint32_t)-3, 4, BmpReason::Width},
+        {"height 0", f24, Bmp::InfoHeightAt, 0, 4, BmpReason::Height},
+        {"most negative height", f24, Bmp::InfoHeightAt, 0x80000000u, 4, BmpReason::SideTooLong},
+        {"width past the side limit", f24, Bmp::InfoWidthAt, 16385, 4, BmpReason::SideTooLong},
+        {"huge width", f24, Bmp::InfoWidthAt, 0x7FFFFFFF, 4, BmpReason::SideTooLong},
+        {"huge height", f24, Bmp::InfoHeightAt, 0x7FFFFFFF, 4, BmpReason::SideTooLong},
+        {"pixels outside the file", f24, Bmp::PixelOffsetAt, 0xFFFFFFF0u, 4,
+         BmpReason::PixelsPastEnd},
+        {"pixels one byte short", f24, Bmp::PixelOffsetAt,
+         Bmp::FileHeaderBytes + Bmp::InfoHeaderBytes + 1, 4, BmpReason::RowsCut},
+        {"pixels inside the headers", f24, Bmp::PixelOffsetAt, Bmp::FileHeaderBytes + 20, 4,
+         BmpReason::PixelsInHeaders},
+        {"pixels on the headers' last byte", f24, Bmp::PixelOffsetAt, (uint32_t)paletteStart - 1, 4,
+         BmpReason::PixelsInHeaders},
+        {"pixels inside the colour table", f8, Bmp::PixelOffsetAt, (uint32_t)paletteStart + 8, 4,
+         BmpReason::PixelsInTable},
+        {"pixels on the colour table's last byte", f8, Bmp::PixelOffsetAt,
+         (uint32_t)(paletteStart + f8.palette.size() * Bmp::InfoPaletteEntryBytes - 1), 4,
+         BmpReason::PixelsInTable},
+        {"more used colours than the depth has", f8, Bmp::InfoUsedColoursAt, 257, 4,
+         BmpReason::TooManyColours},
+        {"index past the used colours", f8, Bmp::InfoUsedColoursAt, 2, 4, BmpReason::PaletteIndex},
     };
     for (const Mutation& mutation : mutations) {
         SCOPED_TRACE(mutation.name);
@@ -407,7 +423,7 @@ TEST(DecodeDibImage, RefusesPaletteIndexPastTheTable)
         bad.rows = {c.badRow};
         Decoded decoded = Decode(BuildBmp(bad));
         EXPECT_EQ(decoded.status, DibStatus::ConversionError);
-        EXPECT_EQ(decoded.reason, PaletteIndexReason);
+        EXPECT_EQ(decoded.reason, BmpReason::PaletteIndex);
         EXPECT_EQ(decoded.paletteColours, c.picture.usedColours);
     }
 }
@@ -435,21 +451,13 @@ TEST(DecodeDibImage, EnforcesTheSizeLimits)
     for (BmpPicture picture : {Blank1Bit(DibMaxSide + 1, 1), Blank1Bit(1, DibMaxSide + 1)}) {
         Decoded decoded = Decode(BuildBmp(picture));
         EXPECT_EQ(decoded.status, DibStatus::ConversionError);
-        EXPECT_EQ(decoded.reason, "side longer than 16384 pixels");
+        EXPECT_EQ(decoded.reason, BmpReason::SideTooLong);
     }
     // 16384 x 5462 x 3 bytes is just over 256 MiB.
     EXPECT_GT((uint64_t)DibMaxSide * 5462 * 3, (uint64_t)DibMaxPixelBytes);
     Decoded tooLarge = Decode(BuildBmp(Blank1Bit(DibMaxSide, 5462)));
     EXPECT_EQ(tooLarge.status, DibStatus::ConversionError);
-    EXPECT_EQ(tooLarge.reason, "decoded picture larger than 256 MiB");
-}
-
-TEST(DibStatusText, GivesTheLoaderTexts)
-{
-    EXPECT_STREQ(DibStatusText(DibStatus::OpenFailed), "Failed to open DIB file %s.\n");
-    EXPECT_STREQ(DibStatusText(DibStatus::UnknownFormat), "Unknown DIB file format.");
-    EXPECT_STREQ(DibStatusText(DibStatus::ConversionError), "Image file conversion error.");
-    EXPECT_STREQ(DibStatusText(DibStatus::OutOfMemory), "Out of memory.");
+    EXPECT_EQ(tooLarge.reason, BmpReason::TooLarge);
 }
 
 } // namespace

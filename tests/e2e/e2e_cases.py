@@ -21,7 +21,7 @@ import sys
 import tempfile
 import time
 
-sys.dont_write_bytecode = True  # nothing left in the source tree
+sys.dont_write_bytecode = True  # no __pycache__ left in the source tree by what this imports
 from PIL import Image
 from Xlib import X
 from Xlib.ext import xtest
@@ -33,13 +33,14 @@ from velmora_e2e import (  # noqa: E402
     LeftHalf, NearColour, Paper, Part, Program, RedLetter, RepoRoot, RightHalf, RunCases, Session,
     SlowestFrameRate, WholeScene, check, log)
 from expected_texts import Box, HelpPage, WindowClass, WindowTitle  # noqa: E402
+import checks  # noqa: E402
 
 Cases = {}
 
 
-def Case(screen="1024x768x24", locale=None):
-    """Registers a case run on an X screen SCREEN, its Wine programs in LOCALE (LC_ALL) when
-    given, else in the session's."""
+def Case(screen=None, locale=None):
+    """Registers a case run on an X screen SCREEN (by default the default screen of the
+    sessions), its Wine programs in LOCALE (LC_ALL) when given, else in the session's."""
     def register(function):
         Cases[function.__name__] = (function, screen, locale)
         return function
@@ -558,17 +559,7 @@ def Button(session, number):
 def WaitFor(program, what, condition):
     """Waits until CONDITION() holds, looking again after each new frame; a Failure inside
     it (say, a cube out of sight) counts as not yet. The guard is that of a wait for frames."""
-    end = time.time() + FrameGuard
-    while True:
-        try:
-            if condition():
-                return
-        except Failure as failure:
-            reason = str(failure)
-        else:
-            reason = "not yet"
-        check(time.time() < end, "%s within %d s (%s)" % (what, FrameGuard, reason))
-        program.WaitFrames(1)
+    checks.WaitFor(what, condition, between=lambda: program.WaitFrames(1), guard=FrameGuard)
 
 
 def Reset(session, program):
@@ -957,8 +948,10 @@ def odd_sized_picture(session):
 
 
 def main():
-    # Each listed with the X screen its session must show: the runner starts it in one.
-    _, arguments = CaseArguments(Cases, listing=lambda name: "%s %s" % (name, Cases[name][1]))
+    # Each listed with the X screen its session must show ("default" for the default one):
+    # the runner starts it in one.
+    _, arguments = CaseArguments(
+        Cases, listing=lambda name: "%s %s" % (name, Cases[name][1] or "default"))
 
     def run(name):
         function, screen, locale = Cases[name]

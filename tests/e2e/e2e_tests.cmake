@@ -8,7 +8,7 @@ velmora_wine_program(window_probe SOURCES ${CMAKE_CURRENT_LIST_DIR}/window_probe
 # the display of the run's session with the other Windows tests that show windows, on another
 # screen the nested session's prefix with the other tests of that screen.
 function(velmora_screen_lock test screen)
-  if(screen STREQUAL "1024x768x24")
+  if(screen STREQUAL VELMORA_SCREEN)
     set_tests_properties(${test} PROPERTIES RESOURCE_LOCK wine_display)
   else()
     set_tests_properties(${test} PROPERTIES RESOURCE_LOCK velmora_screen_${screen})
@@ -29,7 +29,9 @@ if(NOT velmora_e2e_listed EQUAL 0)
 endif()
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${VELMORA_E2E_CASES})
 
-# "NAME SCREEN" a line: each case's X screen, kept as velmora_e2e_screen_NAME.
+# "NAME SCREEN" a line: each case's X screen ("default": VELMORA_SCREEN), kept as
+# velmora_e2e_screen_NAME.
+string(REPLACE " default" " ${VELMORA_SCREEN}" velmora_e2e_listing "${velmora_e2e_listing}")
 string(REGEX MATCHALL "[a-z0-9_]+ [0-9]+x[0-9]+x[0-9]+" velmora_e2e_lines "${velmora_e2e_listing}")
 set(velmora_e2e_names)
 foreach(line IN LISTS velmora_e2e_lines)
@@ -70,18 +72,18 @@ endforeach()
 # case fails at once, saying how to start it.
 add_test(NAME e2e.guard.outside_a_session
   COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WINEPREFIX --unset=VELMORA_WINE_LOCALE
-          ${VELMORA_E2E_PYTHON} ${VELMORA_E2E_CASES} --build-dir ${CMAKE_BINARY_DIR}
+          --unset=VELMORA_SCREEN --unset=VELMORA_KEPT_WINEDEBUG ${VELMORA_E2E_PYTHON} ${VELMORA_E2E_CASES} --build-dir ${CMAKE_BINARY_DIR}
           --time-limit 30 window_at_start
   WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
 set_tests_properties(e2e.guard.outside_a_session PROPERTIES TIMEOUT 60 LABELS e2e
   PASS_REGULAR_EXPRESSION
-  "FAILED after [0-9.]+ s: DISPLAY, WINEPREFIX, VELMORA_WINE_LOCALE not set: run this inside")
+  "FAILED after [0-9.]+ s: DISPLAY, WINEPREFIX, VELMORA_WINE_LOCALE, VELMORA_SCREEN, VELMORA_KEPT_WINEDEBUG not set: run this inside")
 add_test(NAME e2e.guard.wrong_screen
-  COMMAND ${WINE_SESSION} --screen 1024x768x24 --
+  COMMAND ${WINE_SESSION} --screen ${VELMORA_SCREEN} --
           ${VELMORA_E2E_PYTHON} ${VELMORA_E2E_CASES} --build-dir ${CMAKE_BINARY_DIR}
           --time-limit 30 fullscreen_switch
   WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
 set_tests_properties(e2e.guard.wrong_screen PROPERTIES FIXTURES_REQUIRED wine_session TIMEOUT 60
   LABELS e2e PASS_REGULAR_EXPRESSION
-  "FAILED after [0-9.]+ s: the session's X screen is 1024x768x24, this needs 800x600x16")
-velmora_screen_lock(e2e.guard.wrong_screen 1024x768x24)
+  "FAILED after [0-9.]+ s: the session's X screen is ${VELMORA_SCREEN}, this needs 800x600x16")
+velmora_screen_lock(e2e.guard.wrong_screen ${VELMORA_SCREEN})

@@ -20,26 +20,26 @@ from PIL import Image, ImageChops
 from Xlib import X, XK, display as xdisplay
 from Xlib.ext import xtest
 
+sys.dont_write_bytecode = True  # nothing left in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from expected_texts import WindowTitle  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
+                                "harness"))
+from checks import Failure, WaitFor, check  # noqa: E402,F401 (the cases take them from here)
 
 RepoRoot = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 WineExecPath = os.path.join(RepoRoot, "tools", "wine-exec")
-# What the Wine session hands its command; without them this is no session.
-SessionVariables = ("DISPLAY", "WINEPREFIX", "VELMORA_WINE_LOCALE")
+# What the Wine session hands its command (tools/lib/wine.env's settings among them); without
+# them this is no session.
+SessionVariables = ("DISPLAY", "WINEPREFIX", "VELMORA_WINE_LOCALE", "VELMORA_SCREEN",
+                    "VELMORA_KEPT_WINEDEBUG")
 
 ClientWidth = 800
 ClientHeight = 600
-# Wine's own error lines, kept in each case's log (the other classes would fill it).
-WineDebug = "-all,err+all"
 # The log of the running case: the output of the Wine programs it started.
 CaseLog = None
 CurrentCase = None
 TimeLimit = 0  # seconds a case may take, from --time-limit; 0: no limit
-
-
-class Failure(Exception):
-    """A behaviour the case checks did not hold."""
 
 
 class Stopped(Exception):
@@ -132,11 +132,6 @@ def RunCases(names, describe, run):
     return 1 if failed else 0
 
 
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
 def log(message):
     print("  " + message, flush=True)
 
@@ -147,19 +142,33 @@ def SessionEnvironment():
     check(not missing, "%s not set: run this inside a Wine session, e.g. tools/wine-session "
           "--build-dir BUILD [--screen WxHxD] -- /usr/bin/python3 %s ..."
           % (", ".join(missing), os.path.relpath(sys.argv[0])))
-    return dict(os.environ, WINEDEBUG=WineDebug)
+    # Wine's own error lines, kept in each case's log.
+    return dict(os.environ, WINEDEBUG=os.environ["VELMORA_KEPT_WINEDEBUG"])
+
+
+def WineExec(buildDir, program, screen=None, timeout=None):
+    """The command that runs PROGRAM in the Wine session of BUILDDIR on SCREEN (by default
+    the default screen): tools/wine-exec, which also starts it once more when Wine could not
+    start it at all, and with TIMEOUT ends it after so many seconds."""
+    command = [WineExecPath, "--build-dir", buildDir]
+    if screen:
+        command += ["--screen", screen]
+    if timeout:
+        command += ["--timeout", str(timeout)]
+    return command + [program]
 
 
 class Session:
     """The program and the probe in the current Wine session, which must show SCREEN (an X
-    screen of that size and depth); the output of the Wine programs in the case's log. Given
-    LOCALE, the Wine programs get it as LC_ALL in place of the session's."""
+    screen of that size and depth, by default the session's default screen); the output of
+    the Wine programs in the case's log. Given LOCALE, the Wine programs get it as LC_ALL in
+    place of the session's."""
 
-    def __init__(self, buildDir, screen="1024x768x24", name=None, locale=None):
+    def __init__(self, buildDir, screen=None, name=None, locale=None):
         self.buildDir = os.path.abspath(buildDir)
         self.screen = screen
         self.locale = locale
-        self.depth = int(screen.split("x")[2])
+        self.depth = None
         self.exe = os.path.join(self.buildDir, "velmora.exe")
         self.probeExe = os.path.join(self.buildDir, "tests", "window_probe.exe")
         self.program = None
@@ -182,6 +191,8 @@ class Session:
     def Begin(self):
         # tools/wine-exec gives Wine alone its locale (its code page and its buttons' language).
         self.env = SessionEnvironment()
+        self.screen = self.screen or self.env["VELMORA_SCREEN"]
+        self.depth = int(self.screen.split("x")[2])
         if self.locale:
             # Each Wine program takes its code page from its own LC_ALL, not the session's.
             self.env["VELMORA_WINE_LOCALE"] = self.locale
@@ -227,7 +238,7 @@ class Session:
     def WineExec(self, program):
         """The command that runs PROGRAM in this session: tools/wine-exec, which also starts
         it once more when Wine could not start it at all."""
-        return [WineExecPath, "--build-dir", self.buildDir, "--screen", self.screen, program]
+        return WineExec(self.buildDir, program, self.screen)
 
     def WaitExit(self, timeout=15):
         """The program's exit code; a Failure when it does not end or a signal killed it."""

@@ -48,16 +48,16 @@ int main(int argc, char** argv)
         const char* name;
         BmpPicture picture;
     } seeds[] = {
-        {"core_1.bmp", Seed(CoreHeaderBytes, 1, 9, 2, 0)},
-        {"core_8.bmp", Seed(CoreHeaderBytes, 8, 3, 2, 0)},
-        {"core_24.bmp", Seed(CoreHeaderBytes, 24, 3, 2, 0)},
-        {"info_1_used1.bmp", Seed(InfoHeaderBytes, 1, 5, 1, 1)},
-        {"info_4.bmp", Seed(InfoHeaderBytes, 4, 5, 3, 0)},
-        {"info_8_used3.bmp", Seed(InfoHeaderBytes, 8, 5, 2, 3)},
-        {"info_16.bmp", Seed(InfoHeaderBytes, 16, 3, 2, 0)},
-        {"info_24.bmp", Seed(InfoHeaderBytes, 24, 3, 2, 0)},
-        {"info_32.bmp", Seed(InfoHeaderBytes, 32, 2, 2, 0)},
-        {"topdown_24.bmp", Seed(InfoHeaderBytes, 24, 3, -3, 0)},
+        {"core_1.bmp", Seed(Bmp::CoreHeaderBytes, 1, 9, 2, 0)},
+        {"core_8.bmp", Seed(Bmp::CoreHeaderBytes, 8, 3, 2, 0)},
+        {"core_24.bmp", Seed(Bmp::CoreHeaderBytes, 24, 3, 2, 0)},
+        {"info_1_used1.bmp", Seed(Bmp::InfoHeaderBytes, 1, 5, 1, 1)},
+        {"info_4.bmp", Seed(Bmp::InfoHeaderBytes, 4, 5, 3, 0)},
+        {"info_8_used3.bmp", Seed(Bmp::InfoHeaderBytes, 8, 5, 2, 3)},
+        {"info_16.bmp", Seed(Bmp::InfoHeaderBytes, 16, 3, 2, 0)},
+        {"info_24.bmp", Seed(Bmp::InfoHeaderBytes, 24, 3, 2, 0)},
+        {"info_32.bmp", Seed(Bmp::InfoHeaderBytes, 32, 2, 2, 0)},
+        {"topdown_24.bmp", Seed(Bmp::InfoHeaderBytes, 24, 3, -3, 0)},
     };
     for (const auto& seed : seeds) {
         std::string path = std::string(argv[1]) + "/" + seed.name;

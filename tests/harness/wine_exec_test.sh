@@ -3,7 +3,12 @@
 #
 #   wine_exec_test.sh --build-dir BUILD --program STUCK_PROGRAM CASE
 #
-#   exit_status     wine-exec passes a program's own exit code on, with no failure line
+#   exit_status     wine-exec passes a program's own exit code on, with no failure line, and
+#                   no process of its own (its time-out's watchdog, its tee) is left when it
+#                   returns
+#   owner_gone      a SIGKILLed wine-exec leaves no watchdog behind
+#   hostile_values  a screen or build directory that would become a path outside the build
+#                   tree, or one the tools cannot carry, is refused before anything runs
 #   time_out        a program that never ends fails on wine-exec's --timeout, and is ended
 #   stopped         a SIGTERM to wine-exec (a runner's, a user's) fails the program it ran
 #   killed          a program killed by a signal fails
@@ -16,10 +21,12 @@
 #                   to another process
 #   xvfb_error      "Xvfb did not start" comes with Xvfb's own last lines, and the session's
 #                   command never runs
-#   interrupted_by_sigint, interrupted_by_sigterm
+#   interrupted_by_sigint, interrupted_by_sigterm, interrupted_plain
 #                   a run of a ctest in a session, stopped while Wine runs (SIGINT to its
-#                   process group, SIGTERM to its PID), ends within seconds, says so, exits
-#                   with 128 + the signal's number and leaves nothing behind
+#                   process group, SIGTERM to its PID), or a session of a plain program
+#                   stopped by SIGINT, ends within seconds with nothing killed by SIGKILL,
+#                   says so, exits with 128 + the signal's number and leaves nothing behind
+#   group_killed    a session SIGKILLed with its whole process group is still ended
 #   owner_killed    a session whose owner is SIGKILLed is still ended, by its guard
 #   leftovers       tools/check-leftovers fails naming each planted leftover, and passes
 #                   on a clean run
@@ -155,11 +162,68 @@ expect_runner() {
 
 case $case in
   exit_status)
-    for code in 0 7; do
-      env "$mark" "$wine_exec" --build-dir "$build" "$program" --exit "$code" >"$work/out" 2>"$work/err"
+    for row in "0|" "7|" "0|--timeout 600" "7|--timeout 600"; do
+      code=${row%%|*}
+      # shellcheck disable=SC2086 # the row's options
+      env "$mark" "$wine_exec" --build-dir "$build" ${row#*|} "$program" --exit "$code" \
+        >"$work/out" 2>"$work/err"
       got=$?
-      [ "$got" -eq "$code" ] || fail "exit code $got for a program that returned $code"
+      [ "$got" -eq "$code" ] || fail "exit code $got for a program that returned $code (${row#*|})"
       grep -q FAILED "$work/err" && fail "a failure line for a program that returned $code"
+      # Wine's own processes (its console host) may still be ending; wine-exec's own
+      # (its watchdog, its tee) must all be gone.
+      for pid in $(marked_processes); do
+        if is_wine_exec "$pid" || [ "$(ps -o comm= -p "$pid")" = tee ]; then
+          fail "still running once wine-exec ${row#*|} returned: $pid ($(ps -o args= -p "$pid"))"
+        fi
+      done
+    done
+    ;;
+  owner_gone)
+    start_stuck --timeout 600
+    kill -KILL "$runner"
+    wait "$runner"
+    # The Wine program is the session's to end; wine-exec's own processes must go with it.
+    wine_exec_left() {
+      local pid
+      for pid in $(marked_processes); do is_wine_exec "$pid" && return 0; done
+      return 1
+    }
+    wait_until 10 eval '! wine_exec_left' || fail "a process of the killed wine-exec still runs"
+    ;;
+  hostile_values)
+    # Each row: the tool, its options and what it must say; nothing may run or be made.
+    victim=$work/victim
+    mkdir -p "$victim" "$work/b/wine/session-1x1x1" && echo keep >"$victim/important.txt"
+    nl=$'\n'
+    for row in "session|--build-dir|$work/b|--screen|1x1x1/../../../victim|not a screen" \
+               "exec|--build-dir|$work/b|--screen|1x1x1/../../../victim|not a screen" \
+               "session|--build-dir|$work/b|--screen|1x1x1 |not a screen" \
+               "session|--build-dir|$work/new${nl}line|a path with a line break" \
+               "exec|--build-dir|$work/new${nl}line|a path with a line break" \
+               "session|--build-dir|$work/new\"quote|a path with a double quote" \
+               "exec|--build-dir|$work/b|--timeout|3;touch $work/ran|not a number of seconds"; do
+      IFS='|' read -r -d '' -a words <<<"$row" || true
+      words[-1]=${words[-1]%$'\n'}
+      tool=${words[0]}
+      said=${words[-1]}
+      options=("${words[@]:1:${#words[@]}-2}")
+      case $tool in
+        session) command=("$wine_session" "${options[@]}" -- touch "$work/ran") ;;
+        exec) command=("$wine_exec" "${options[@]}" "$program") ;;
+      esac
+      # The time-out only guards against a tool that hangs on what it took.
+      timeout -k 5 30 env "$mark" "${command[@]}" >"$work/out" 2>"$work/err"
+      got=$?
+      [ "$got" -eq 2 ] || fail "$tool ${options[*]}: exited with $got, not 2"
+      grep -qF -- "$said" "$work/err" || fail "$tool ${options[*]}: did not say: $said"
+      [ ! -e "$work/ran" ] || fail "$tool ${options[*]}: the command ran"
+      if [ "$(cat "$victim/important.txt" 2>/dev/null)" != keep ] || [ -e "$work/victim.lock" ]; then
+        fail "$tool ${options[*]}: a file outside the build tree was touched"
+      fi
+      if [ -e "$work/new${nl}line" ] || [ -e "$work/new\"quote" ]; then
+        fail "$tool ${options[*]}: a refused build directory was made"
+      fi
     done
     ;;
   time_out)
@@ -365,12 +429,15 @@ EOF
     [ -e "$copy/marker" ] && fail "a copy of another Wine's template was kept"
     cmp -s "$copy/.velmora-ready" "$template/.velmora-ready" || fail "the new copy is not marked ready"
     ;;
-  interrupted_by_sigint | interrupted_by_sigterm)
+  interrupted_by_sigint | interrupted_by_sigterm | interrupted_plain)
     # A run as tools/test makes one: a ctest inside a session of its own, whose one test
     # runs the stuck program in it. SIGINT goes to the run's process group, as a terminal
-    # sends it; SIGTERM to the session's PID alone, as a CI time-out does.
-    signal=${case#interrupted_by_sig}
-    signal=${signal^^}
+    # sends it; SIGTERM to the session's PID alone, as a CI time-out does. The plain row is a
+    # session of a program that sets no handling of its own, stopped by SIGINT.
+    case $case in
+      interrupted_plain) signal=INT ;;
+      *) signal=${case#interrupted_by_sig}; signal=${signal^^} ;;
+    esac
     fake=$work/build
     mkdir -p "$fake/tests" "$work/ctest"
     ln -s "$build/tests/wine_keeper.exe" "$fake/tests/wine_keeper.exe"
@@ -382,8 +449,14 @@ set_tests_properties(hang PROPERTIES TIMEOUT 300)
 EOF
     # As from a terminal: its own process group, and SIGINT not ignored as in a background
     # job of this shell.
+    if [ "$case" = interrupted_plain ]; then
+      # shellcheck disable=SC2016 # expanded by that shell
+      command=(sh -c 'echo "stuck_program: running" >"$1"; exec sleep 600' sh "$work/out")
+    else
+      command=(ctest --test-dir "$work/ctest")
+    fi
     start_own env --default-signal=INT,QUIT "$mark" setsid "$wine_session" --build-dir "$fake" \
-      -- ctest --test-dir "$work/ctest" >"$work/ctest.out" 2>"$work/err"
+      -- "${command[@]}" >"$work/ctest.out" 2>"$work/err"
     run=$last
     runs() { grep -qs '^stuck_program: running' "$work/out"; }
     wait_until 60 runs || fail "the program did not start in the run"
@@ -400,21 +473,26 @@ EOF
       fail "the run exited with $got after SIG$signal"
     grep -qF "wine-session: stopped by SIG$signal; the session was ended" "$work/err" ||
       fail "the run did not say that SIG$signal stopped it"
+    # Everything of it ended when told: its command, and Wine's processes by wineserver -k.
+    grep -F SIGKILL "$work/err" && fail "the run needed SIGKILL to end"
     "$root/tools/check-leftovers" --mark "$mark" --since "$since" --tmp /tmp --tmp "$TMPDIR" \
       "$fake" >"$work/out" 2>"$work/err" || fail "the run left something behind"
     ;;
-  owner_killed)
-    # A session whose owner is killed outright, as ctest's TIMEOUT kills a test: its guard
-    # still ends what it started.
+  owner_killed | group_killed)
+    # A session whose owner is killed outright, as ctest's TIMEOUT kills a test, or with its
+    # whole process group, as a CI runner does: its guard still ends what it started.
     fake=$work/build
     mkdir -p "$fake/tests"
     ln -s "$build/tests/wine_keeper.exe" "$fake/tests/wine_keeper.exe"
-    start_own env "$mark" "$wine_session" --build-dir "$fake" -- \
+    start_own env "$mark" setsid "$wine_session" --build-dir "$fake" -- \
       "$wine_exec" --build-dir "$fake" "$program" >"$work/out" 2>"$work/err"
     owner=$last
     runs() { grep -qs '^stuck_program: running' "$work/out"; }
     wait_until 60 runs || fail "the program did not start in the session"
-    kill -KILL "$owner"
+    case $case in
+      owner_killed) kill -KILL "$owner" ;;
+      group_killed) kill -KILL -- "-$owner" ;;
+    esac
     wait "$owner"
     clean() {
       "$root/tools/check-leftovers" --mark "$mark" --since "$since" --tmp /tmp --tmp "$TMPDIR" \
@@ -436,6 +514,13 @@ EOF
     }
     check || fail "the check failed on a clean run"
     grep -qF "nothing of the run is left" "$work/out" || fail "the check did not say it passed"
+    # Another run of the same clone (the same mark's name, another value) is not this run's.
+    start_own env "${mark%%=*}=another run" WINEPREFIX="$prefix" sleep 600 >/dev/null 2>&1 </dev/null
+    other=$last
+    planted() { grep -qs sleep "/proc/$other/cmdline"; }
+    wait_until 10 planted || fail "the other run's process did not start"
+    check || fail "the check named another run's process: $(cat "$work/err")"
+    end_own
     server=server-$(stat -c %D "$prefix")-$(printf '%x' "$(stat -c %i "$prefix")")
     folder=$work/system-tmp/wine-AbC123
     for plant in "env|its WINEPREFIX is in $fake/wine" \

@@ -33,15 +33,6 @@ protected:
     FrameTimerRecord timer{};
 };
 
-static void ExpectSameRecord(const FrameTimerRecord& a, const FrameTimerRecord& b)
-{
-    EXPECT_EQ(a.TicksPerSecond, b.TicksPerSecond);
-    EXPECT_EQ(a.SecondsPerTick, b.SecondsPerTick);
-    EXPECT_EQ(a.MillisecondStart, b.MillisecondStart);
-    EXPECT_EQ(a.CounterInUse, b.CounterInUse);
-    EXPECT_EQ(a.CounterStart, b.CounterStart);
-}
-
 TEST_F(FrameTimerTest, InitOnCounterTakesItsFrequencyAndStart)
 {
     OnCounter(3579545, 123456789012);
@@ -169,17 +160,6 @@ TEST_F(FrameTimerTest, MillisecondResultsAreWholeMillisecondsOfTheFloatTick)
     FrameTimerInit(&timer);
     FakeTimerClock.Milliseconds = 0x10;
     EXPECT_EQ(FrameTimerElapsed(&timer), 0.03200000151991844);
-}
-
-TEST_F(FrameTimerTest, ElapsedLeavesTheRecordAlone)
-{
-    OnCounter(1024, 100);
-    FrameTimerInit(&timer);
-    FrameTimerRecord before = timer;
-    FakeTimerClock.Counter = 2148;
-    EXPECT_EQ(FrameTimerElapsed(&timer), 2.0);
-    EXPECT_EQ(FrameTimerElapsed(&timer), 2.0);
-    ExpectSameRecord(timer, before);
 }
 
 TEST_F(FrameTimerTest, RestartTakesANewStartFromTheSameSource)

@@ -69,6 +69,11 @@ foreach(case IN LISTS SoakCases)
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
   # wine-exec gives every run on that screen the same prefix copy: one such run at a time.
   set_tests_properties(${name} PROPERTIES RESOURCE_LOCK velmora_screen_800x600x16 TIMEOUT 120)
+  # The planted rows judge the verdict, which is the same in every build: tools/test runs
+  # them once (label once_per_run).
+  if(NOT leak STREQUAL "none")
+    set_tests_properties(${name} PROPERTIES LABELS once_per_run)
+  endif()
 endforeach()
 
 add_custom_target(velmora_perf DEPENDS

@@ -12,6 +12,7 @@ Wine session).
 """
 
 import calendar
+import hashlib
 import os
 import re
 import shutil
@@ -22,10 +23,12 @@ import zipfile
 from collections import namedtuple
 
 Here = os.path.dirname(os.path.abspath(__file__))
+sys.dont_write_bytecode = True  # no __pycache__ left in the source tree by what this imports
 sys.path.insert(0, os.path.join(os.path.dirname(Here), "e2e"))
 from velmora_e2e import (  # noqa: E402
-    CaseArguments, ExitText, Failure, RepoRoot, RunCases, Session, check, log)
+    CaseArguments, ExitText, Failure, RepoRoot, RunCases, Session, WineExec, check, log)
 from e2e_cases import CheckTextured, CheckWindowed, Quit, RenderWindow, Start  # noqa: E402
+import expected_texts  # noqa: E402
 from manifest_check import ManifestFaults  # noqa: E402
 from pe_file import PeError, PeFile  # noqa: E402
 
@@ -49,11 +52,18 @@ PackageEntries = (
 PackageFiles = {name for name, _ in PackageEntries if name and not name.endswith("/")}
 # The readme must tell these, as the user will see them: how to start, what surprises, and
 # which of the two zips to take.
-ReadmeFacts = ("Would You Like To Run In Fullscreen Mode?", "data\\font.bmp",
-               "data\\textura.bmp", "its own folder", "Windows 7 or later", "OpenGL 1.1",
-               "Esc", "F1", "MIT", "The mouse belongs to the demo", "one processor core",
-               "Alt or F10", "the picture stands still until Esc", "not a power of two",
-               "-win64.zip is for 64-bit Windows", "-win32.zip for 32-bit Windows")
+ReadmeFacts = ("data\\font.bmp", "data\\textura.bmp", "its own folder", "Windows 7 or later",
+               "OpenGL 1.1", "Esc", "F1", "MIT", "The mouse belongs to the demo",
+               "one processor core", "Alt or F10", "the picture stands still until Esc",
+               "not a power of two", "-win64.zip is for 64-bit Windows",
+               "-win32.zip for 32-bit Windows")
+Utf8Mark = b"\xef\xbb\xbf"
+# The heading of README.md's list of the program's messages; the list runs to the next one.
+MessagesHeading = "## The program's messages"
+# The loader's open failure shows with the file's name between its two parts.
+OpenFailureParts = ("OpenFailedBefore", "FontFile", "OpenFailedAfter")
+# The table's rows that are not in a box: the render window's own title and class.
+WindowTexts = ("RenderWindowTitle", "RenderWindowClass")
 # The processor of each zip's program, by the end of the zip's name.
 PackageMachines = {"win32": "x86", "win64": "x86-64"}
 # The functions the program may import: all present on Windows 7.
@@ -169,6 +179,31 @@ def NewImports(imports, allowed):
                   for function in functions if function not in allowed.get(dll.lower(), ()))
 
 
+def Spaced(text):
+    """TEXT with every run of white space one space, as a reader sees it across lines."""
+    return " ".join(text.split())
+
+
+def BoxTexts():
+    """Every text and caption of a message box as the program shows it (the tests' own table,
+    in Windows-1250), by name."""
+    texts = {name: text.decode("cp1250") for name, text in expected_texts.Read()[0].items()}
+    texts["OpenFailed"] = "".join(texts[part] for part in OpenFailureParts)
+    del texts[OpenFailureParts[0]], texts[OpenFailureParts[-1]]
+    for name in WindowTexts:
+        del texts[name]
+    return {name: Spaced(text) for name, text in texts.items()}
+
+
+def MessagesSection(readme):
+    """README.md's list of the program's messages."""
+    lines = readme.split("\n")
+    check(MessagesHeading in lines, "README.md has no section %r" % MessagesHeading)
+    rest = lines[lines.index(MessagesHeading) + 1:]
+    ends = [at for at, line in enumerate(rest) if line.startswith("## ")]
+    return "\n".join(rest[:ends[0]] if ends else rest)
+
+
 def TextLineEnds(data):
     """True when every line of DATA ends in CR LF."""
     return b"\r\n" in data and b"\n" not in data.replace(b"\r\n", b"")
@@ -206,7 +241,8 @@ def DifferingEntries(first, second):
 def package_contents(release, work):
     """The zip holds one folder named like it, with velmora.exe for the processor the name
     says, the two pictures of data/ as the program reads them, README.txt and LICENSE.txt
-    with Windows line ends: no test program."""
+    with Windows line ends: no test program. README.txt, and README.md's messages, list
+    every text and caption of the program's message boxes."""
     folder = Unpack(ZipPath(release.build, release.package), work)
     check(os.path.basename(folder) == release.package,
           "the folder is named %s" % os.path.basename(folder))
@@ -229,12 +265,22 @@ def package_contents(release, work):
     with open(os.path.join(RepoRoot, "LICENSE"), "rb") as file:
         check(texts["LICENSE.txt"] == file.read().replace(b"\n", b"\r\n"),
               "LICENSE.txt is not the source tree's LICENSE")
-    readme = texts["README.txt"].decode("ascii")
+    # UTF-8 with a byte-order mark, by which Notepad from Windows 7 on shows the Slovak letters.
+    check(texts["README.txt"].startswith(Utf8Mark), "README.txt does not begin with UTF-8's mark")
+    readme = texts["README.txt"][len(Utf8Mark):].decode("utf-8")
     text = " ".join(readme.split())
     check(("Velmora %s" % release.version) in text, "README.txt does not name version %s" % release.version)
     bits = "32" if machine == "x86" else "64"
     for fact in ReadmeFacts + ("the %s-bit program" % bits,):
         check(" ".join(fact.split()) in text, "README.txt does not say %r" % fact)
+    # Every box text and caption, quoted in README.txt, and in README.md's list of messages as
+    # a table's cell or as code.
+    with open(os.path.join(RepoRoot, "README.md"), encoding="utf-8") as file:
+        messages = Spaced(MessagesSection(file.read()))
+    for name, shown in sorted(BoxTexts().items()):
+        check('"%s"' % shown in text, "README.txt does not list %s: %r" % (name, shown))
+        check(("| %s |" % shown) in messages or ("`%s`" % shown) in messages,
+              "README.md's messages do not list %s: %r" % (name, shown))
     log("%s: %s program; %s" % (os.path.basename(folder), machine, ", ".join(sorted(files))))
 
 
@@ -268,8 +314,7 @@ def package_resources(release, work):
     limit = 60
     try:
         result = subprocess.run(
-            [os.path.join(RepoRoot, "tools", "wine-exec"), "--build-dir", release.build,
-             "--timeout", str(limit), reader, "velmora.exe"],
+            WineExec(release.build, reader, timeout=limit) + ["velmora.exe"],
             cwd=folder, stdin=subprocess.DEVNULL, capture_output=True, timeout=limit + 15)
     except subprocess.TimeoutExpired:
         raise Failure("wine-exec did not end within %d s" % (limit + 15))
@@ -331,11 +376,9 @@ def unpacked_run(release, work):
 SecondTimeZone = "VELMORA-14"
 
 
-@Case
-def reproducible(release, work):
-    """A second build of the same sources, copied to another folder and built there later in
-    another time zone, with the build's own toolchain and options, makes a zip byte for byte
-    like the build's: nothing in it depends on the folders, the clock or the time zone."""
+def CopySources(work):
+    """Copies the sources, as git lists them (uncommitted changes too), into WORK/source,
+    which has no history; returns that folder."""
     source = os.path.join(work, "source")
     listed = subprocess.run(["git", "-C", RepoRoot, "ls-files", "-z", "--cached", "--others",
                              "--exclude-standard"], capture_output=True, check=True).stdout
@@ -343,14 +386,26 @@ def reproducible(release, work):
         if os.path.isfile(os.path.join(RepoRoot, name)):
             os.makedirs(os.path.dirname(os.path.join(source, name)), exist_ok=True)
             shutil.copy2(os.path.join(RepoRoot, name), os.path.join(source, name))
+    return source
+
+
+def LastCommitTime():
+    return subprocess.run(["git", "-C", RepoRoot, "log", "-1", "--format=%ct"],
+                          capture_output=True, check=True, text=True).stdout.strip()
+
+
+@Case
+def reproducible(release, work):
+    """A second build of the same sources, copied to another folder and built there later in
+    another time zone, with the build's own toolchain and options, makes a zip byte for byte
+    like the build's: nothing in it depends on the folders, the clock or the time zone."""
+    source = CopySources(work)
     build = release.build
     toolchain = os.path.relpath(CacheValue(build, "CMAKE_TOOLCHAIN_FILE"), RepoRoot)
     second = os.path.join(work, "build")
     # The copy has no history: it is given the time of the build's last commit. It is built
     # in a time zone 14 hours ahead of UTC, where no build machine's clock reads the same.
-    epoch = subprocess.run(["git", "-C", RepoRoot, "log", "-1", "--format=%ct"],
-                           capture_output=True, check=True, text=True).stdout.strip()
-    environment = dict(os.environ, SOURCE_DATE_EPOCH=epoch, TZ=SecondTimeZone)
+    environment = dict(os.environ, SOURCE_DATE_EPOCH=LastCommitTime(), TZ=SecondTimeZone)
     steps = (
         ["cmake", "-S", source, "-B", second, "-G", CacheValue(build, "CMAKE_GENERATOR"),
          "--toolchain", os.path.join(source, toolchain),
@@ -375,6 +430,56 @@ def reproducible(release, work):
     check(same, "the zips differ in: %s" % ", ".join(DifferingEntries(ours, theirs) or
                                                      ["the zip's own records"]))
     log("%s and %s: %d bytes alike" % (build, second, os.path.getsize(ours)))
+
+
+# What tools/package leaves in build/release beside the two zips.
+SumsFile = "SHA256SUMS"
+
+
+@Case
+def tools_package(release, work):
+    """tools/package, run on a copy of the sources, makes the release: both zips, each with
+    the program for the processor its name says, and SHA256SUMS with one line for each zip
+    giving the digest of its bytes, and it prints the three paths."""
+    source = CopySources(work)
+    # Built at the pace of one test among others; the copy has no history to take a time from.
+    environment = dict(os.environ, SOURCE_DATE_EPOCH=LastCommitTime(),
+                       CMAKE_BUILD_PARALLEL_LEVEL="4")
+    result = subprocess.run(["nice", os.path.join(source, "tools", "package")], cwd=work,
+                            env=environment, stdin=subprocess.DEVNULL, capture_output=True,
+                            text=True, timeout=1200)
+    check(result.returncode == 0, "tools/package failed:\n%s%s"
+          % (result.stdout[-3000:], result.stderr[-3000:]))
+    folder = os.path.join(source, "build", "release")
+    zips = {"velmora-%s-%s.zip" % (release.version, system): machine
+            for system, machine in PackageMachines.items()}
+    made = set(os.listdir(folder))
+    check(made == set(zips) | {SumsFile}, "build/release holds %s, not %s"
+          % (sorted(made), sorted(set(zips) | {SumsFile})))
+    printed = set(result.stdout.split())
+    wanted = {os.path.join(folder, name) for name in list(zips) + [SumsFile]}
+    check(printed == wanted, "tools/package printed %s, not %s" % (sorted(printed), sorted(wanted)))
+    with open(os.path.join(folder, SumsFile)) as file:
+        lines = file.read().splitlines()
+    listed = {}
+    for line in lines:
+        digest, _, name = line.partition("  ")
+        check(name not in listed, "%s lists %s twice" % (SumsFile, name))
+        listed[name] = digest
+    for name, machine in sorted(zips.items()):
+        check(name in listed, "%s does not list %s" % (SumsFile, name))
+        with open(os.path.join(folder, name), "rb") as file:
+            digest = hashlib.sha256(file.read()).hexdigest()
+        check(listed[name] == digest, "%s gives %s for %s, whose digest is %s"
+              % (SumsFile, listed[name], name, digest))
+        into = os.path.join(work, name)
+        os.mkdir(into)
+        program = os.path.join(Unpack(os.path.join(folder, name), into), "velmora.exe")
+        found = ReadPe(program).MachineName()
+        check(found == machine, "%s holds an %s program, not %s" % (name, found, machine))
+    check(set(listed) == set(zips), "%s lists %s" % (SumsFile, sorted(listed)))
+    log("%s: %s" % (SumsFile, "; ".join("%s %s" % (name, digest[:12])
+                                         for name, digest in sorted(listed.items()))))
 
 
 # A tmpfs lists a folder's entries newest first, so files made there in opposite orders

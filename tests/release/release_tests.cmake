@@ -15,6 +15,32 @@ gtest_discover_tests(release_resource_tests
   DISCOVERY_TIMEOUT 60
   PROPERTIES FIXTURES_REQUIRED wine_session TIMEOUT 60)
 
+# The version record's four fields are also read from a program built of the same resource
+# script with a version whose three numbers differ, so that a number in the wrong field shows:
+# the project's own 1.0.0 would hide a swap of the minor and the patch.
+set(velmora_probe_version 3.5.7)
+function(velmora_version_probe_header version)
+  string(REPLACE "." ";" numbers ${version})
+  list(GET numbers 0 PROJECT_VERSION_MAJOR)
+  list(GET numbers 1 PROJECT_VERSION_MINOR)
+  list(GET numbers 2 PROJECT_VERSION_PATCH)
+  set(PROJECT_VERSION ${version})
+  configure_file(${PROJECT_SOURCE_DIR}/app/velmora_version.h.in
+    ${CMAKE_CURRENT_BINARY_DIR}/version_probe/velmora_version.h @ONLY)
+endfunction()
+velmora_version_probe_header(${velmora_probe_version})
+add_executable(release_version_probe ${CMAKE_CURRENT_LIST_DIR}/version_probe.cpp
+  ${PROJECT_SOURCE_DIR}/app/velmora.rc)
+# The probe's header first; the sources for the icon and the manifest the script names.
+target_include_directories(release_version_probe PRIVATE
+  ${CMAKE_CURRENT_BINARY_DIR}/version_probe ${PROJECT_SOURCE_DIR})
+add_dependencies(release_resource_tests release_version_probe)
+add_test(NAME release.version_fields
+  COMMAND release_resource_tests --gtest_filter=VersionRecord.*
+          $<TARGET_FILE_NAME:release_version_probe> ${velmora_probe_version}
+  WORKING_DIRECTORY $<TARGET_FILE_DIR:release_version_probe>)
+set_tests_properties(release.version_fields PROPERTIES FIXTURES_REQUIRED wine_session TIMEOUT 60)
+
 # The zip is made once per run, the way a release is made, and the cases read it.
 add_test(NAME release.package
   COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target package)
@@ -31,6 +57,13 @@ foreach(case package_contents package_imports package_resources package_manifest
             --time-limit 100 ${case})
   set_tests_properties(release.${case} PROPERTIES FIXTURES_REQUIRED velmora_package TIMEOUT 120)
 endforeach()
+# tools/package on a copy of the sources builds both programs in it: it needs nothing of this
+# build.
+add_test(NAME release.tools_package
+  COMMAND /usr/bin/python3 ${VELMORA_RELEASE_CASES} --build-dir ${CMAKE_BINARY_DIR}
+          --version ${PROJECT_VERSION} --package ${VELMORA_PACKAGE_NAME}
+          --time-limit 1150 tools_package)
+set_tests_properties(release.tools_package PROPERTIES TIMEOUT 1200)
 # The manifest's own check needs no build, the vector rows' only the program.
 set_tests_properties(release.manifest_rules release.vector_rows PROPERTIES FIXTURES_REQUIRED "")
 # A second build of the program in a folder of its own.
@@ -40,7 +73,7 @@ set_tests_properties(release.package_resources PROPERTIES
   FIXTURES_REQUIRED "velmora_package;wine_session")
 # The unpacked run, on the default driver and on the slow one, is an end-to-end run: inside a
 # Wine session, taking turns on its screen with the end-to-end cases.
-set(velmora_release_screen 1024x768x24)
+set(velmora_release_screen ${VELMORA_SCREEN})
 foreach(name release.unpacked_run softpipe.release.unpacked_run)
   add_test(NAME ${name}
     COMMAND ${WINE_SESSION} --screen ${velmora_release_screen} --

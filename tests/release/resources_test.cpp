@@ -2,7 +2,7 @@
 // version record through the version API, the manifest and the icon through the resource
 // functions of a module loaded as data.
 //
-//   release_resource_tests.exe [gtest flags] PATH\velmora.exe
+//   release_resource_tests.exe [gtest flags] PATH\velmora.exe [VERSION]
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -16,9 +16,9 @@ namespace {
 
 const char* ProgramPath = nullptr;
 
-// The project's version as CMake has it, passed in apart from the header the resource
-// script reads.
-const char ProjectVersion[] = VELMORA_PROJECT_VERSION;
+// The version the program file must carry: the project's as CMake has it, passed in apart
+// from the header the resource script reads, or the one given after the program's path.
+const char* ProjectVersion = VELMORA_PROJECT_VERSION;
 
 // The version record's strings are read in the block the resource script writes:
 // U.S. English, code page 1252.
@@ -244,10 +244,13 @@ int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
     // Listing the tests needs no program file.
-    if (argc != 2 && !GTEST_FLAG_GET(list_tests)) {
-        std::fprintf(stderr, "usage: release_resource_tests [gtest flags] PATH\\velmora.exe\n");
+    if ((argc < 2 || argc > 3) && !GTEST_FLAG_GET(list_tests)) {
+        std::fprintf(stderr,
+                     "usage: release_resource_tests [gtest flags] PATH\\velmora.exe [VERSION]\n");
         return 2;
     }
-    ProgramPath = argc == 2 ? argv[1] : "";
+    ProgramPath = argc >= 2 ? argv[1] : "";
+    if (argc == 3)
+        ProjectVersion = argv[2];
     return RUN_ALL_TESTS();
 }

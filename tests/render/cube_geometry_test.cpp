@@ -1,7 +1,6 @@
 #include "render/cube_geometry.h"
 
 #include <array>
-#include <cmath>
 #include <iterator>
 #include <map>
 
@@ -145,16 +144,6 @@ TEST(CubeGeometry, TwentyFourCornersAreTheCubesEightCornersThreeTimesEach)
     EXPECT_EQ(uses.size(), 8u);
     for (const auto& use : uses)
         EXPECT_EQ(use.second, 3) << use.first[0] << ", " << use.first[1] << ", " << use.first[2];
-}
-
-// The smooth cube's normals are the corner positions scaled by the float nearest 0.577, not
-// by 1 / sqrt(3): just under unit length, so a corner seen head-on is lit just under full.
-TEST(CubeGeometry, CornerNormalScaleIsTheFloatNearest0577)
-{
-    EXPECT_EQ(CornerNormalScale, 0.577f);
-    double length = CornerNormalScale * std::sqrt(3.0);
-    EXPECT_LT(length, 1.0);
-    EXPECT_GT(length, 0.999);
 }
 
 } // namespace

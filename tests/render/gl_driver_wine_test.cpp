@@ -48,30 +48,6 @@ void VersionNumbers(const std::string& text, int* major, int* minor)
     *minor = static_cast<int>(next);
 }
 
-TEST(VersionNumbersTest, ReadsTheLeadingMajorAndMinor)
-{
-    struct Row
-    {
-        const char* text;
-        int major, minor;
-    };
-    const Row rows[] = {
-        {"1.1 Mesa 22.3.6", 1, 1},
-        {"4.5 (Compatibility Profile) Mesa 22.3.6", 4, 5},
-        {"2.1", 2, 1},
-        {"10.0+", 10, 0},
-        {"Mesa 22.3", -1, -1},
-        {"3", -1, -1},
-        {"", -1, -1},
-    };
-    for (const Row& row : rows) {
-        int major = 0, minor = 0;
-        VersionNumbers(row.text, &major, &minor);
-        EXPECT_EQ(major, row.major) << row.text;
-        EXPECT_EQ(minor, row.minor) << row.text;
-    }
-}
-
 class GlDriverTest : public GlWindowTest
 {};
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,7 +20,9 @@
 #include "tests/support/expect_box.h"
 #include "tests/support/expected_texts.h"
 #include "tests/support/gl_fixture.h"
+#include "tests/support/import_patch.h"
 #include "tests/support/platform_spy.h"
+#include "tests/support/real_pictures.h"
 
 namespace {
 
@@ -429,6 +432,27 @@ TEST_F(TexturesTest, PalettePictureBecomesAnRgbTexture)
     EXPECT_EQ(pixels, expected);
 }
 
+// Pictures written by other programs load as their writers meant them.
+TEST_F(TexturesTest, OtherProgramsPicturesLoadAsTheyWroteThem)
+{
+    for (const RealPicture& picture : RealPictures) {
+        SCOPED_TRACE(picture.name);
+        std::vector<unsigned char> expected = ReadRealPictureFile(RealPicturePath(picture, ".rgb"));
+        ASSERT_EQ(expected.size(), static_cast<size_t>(picture.width) * picture.height * 3);
+        ImageRecord* image = LoadBitmapFile(RealPicturePath(picture, ".bmp").c_str());
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->width, picture.width);
+        EXPECT_EQ(image->height, picture.height);
+        if (image->width == picture.width && image->height == picture.height) {
+            EXPECT_EQ(std::vector<unsigned char>(image->pixels, image->pixels + expected.size()),
+                      expected);
+        }
+        std::free(image->pixels);
+        std::free(image);
+    }
+    EXPECT_TRUE(Spy.boxes.empty()) << Spy.boxes[0].text;
+}
+
 bool PowerOfTwo(int32_t side)
 {
     return side > 0 && (side & (side - 1)) == 0;
@@ -472,6 +496,118 @@ TEST_F(TexturesTest, RowsOfAnyWidthAreUploadedAsDecoded)
             EXPECT_TRUE(pixels == picture.rgb);
         }
     }
+}
+
+// Blocks in use in all the heaps of the process: the C runtime's, where the loader allocates,
+// and the system's.
+long long HeapBlocksInUse()
+{
+    HANDLE heaps[256];
+    DWORD count = GetProcessHeaps(256, heaps);
+    EXPECT_GT(count, 0u);
+    EXPECT_LE(count, 256u);
+    long long busy = 0;
+    for (DWORD i = 0; i < count && i < 256; ++i) {
+        if (!HeapLock(heaps[i]))
+            continue;
+        PROCESS_HEAP_ENTRY entry = {};
+        while (HeapWalk(heaps[i], &entry))
+            if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY)
+                ++busy;
+        HeapUnlock(heaps[i]);
+    }
+    return busy;
+}
+
+// Every loading gives back what it took, the record and the pixel block of each picture: a
+// record of 16 bytes lost at each opening is too small for any count of committed memory,
+// but not for a count of blocks. Counted around repeated loadings, and around repeated
+// openings of the window, which load the pictures again; the spy's own records of the calls
+// are let go before each count.
+TEST_F(TexturesTest, RepeatedLoadingsAndOpeningsKeepNoHeapBlock)
+{
+    const int repeats = 40;
+    struct Row
+    {
+        const char* name;
+        std::function<bool()> once;
+    };
+    const Row rows[] = {
+        {"loadings",
+         [] {
+             if (!LoadTextures())
+                 return false;
+             glDeleteTextures(TextureCount, TextureTable);
+             return true;
+         }},
+        {"openings",
+         [] {
+             CloseRenderWindow();
+             return OpenRenderWindow(WindowTitle, WindowWidth, WindowHeight, WindowBits, 0) == 1;
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(row.once()); // whatever the first one keeps for good
+        Spy = PlatformSpyState();
+        const long long before = HeapBlocksInUse();
+        for (int i = 0; i < repeats; ++i)
+            ASSERT_TRUE(row.once());
+        Spy = PlatformSpyState();
+        const long long grown = HeapBlocksInUse() - before;
+        EXPECT_LT(grown, repeats) << grown << " blocks more after " << repeats << " " << row.name;
+    }
+}
+
+// malloc of the test program, failing once for a block of one size.
+std::size_t FailingSize = 0;
+void*(__cdecl* RealMalloc)(std::size_t) = nullptr;
+
+void* __cdecl MallocFailingOnce(std::size_t size)
+{
+    if (size != 0 && size == FailingSize) {
+        FailingSize = 0;
+        return nullptr;
+    }
+    return RealMalloc(size);
+}
+
+// Each of the loader's three blocks refused in turn: the file's bytes, the record and the
+// pixel block, of three sizes for the 4 x 4 grey picture.
+TEST_F(TexturesTest, EachRefusedAllocationShowsOutOfMemory)
+{
+    TempCurrentDirectory directory;
+    ASSERT_TRUE(directory.Entered());
+    const std::vector<unsigned char> grey = GreyBmp(40);
+    directory.Write(CubeFile, grey);
+    struct Row
+    {
+        const char* name;
+        std::size_t size;
+    };
+    const Row rows[] = {
+        {"the file's bytes", grey.size()},
+        {"the record", sizeof(ImageRecord)},
+        {"the pixel block", 4 * 4 * 3},
+    };
+    RealMalloc = PatchImportAs("msvcrt.dll", "malloc", &MallocFailingOnce);
+    ASSERT_NE(RealMalloc, nullptr);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Spy.boxes.clear();
+        FailingSize = row.size;
+        ImageRecord* image = LoadDibImage(CubeFile);
+        EXPECT_EQ(FailingSize, 0u) << "no block of " << row.size << " bytes was asked for";
+        FailingSize = 0;
+        EXPECT_EQ(image, nullptr);
+        ASSERT_EQ(Spy.boxes.size(), 1u);
+        ExpectBox(Spy.boxes[0], Expected::OutOfMemory, Expected::LoaderCaption,
+                  Expected::LoaderBoxType, MainWindow);
+    }
+    // Given enough memory, the same file loads.
+    Spy.boxes.clear();
+    ExpectGreyImage(LoadDibImage(CubeFile));
+    EXPECT_TRUE(Spy.boxes.empty());
 }
 
 // The boxes come while the new window is up, font first; then the opening tears down and

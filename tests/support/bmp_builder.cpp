@@ -16,27 +16,27 @@ void PutU32(BmpBytes& file, std::size_t at, uint32_t value)
 
 BmpBytes BuildBmp(const BmpPicture& picture)
 {
-    uint32_t entryBytes =
-        picture.headerBytes == CoreHeaderBytes ? CorePaletteEntryBytes : InfoPaletteEntryBytes;
-    std::size_t paletteAt = FileHeaderBytes + picture.headerBytes;
+    uint32_t entryBytes = picture.headerBytes == Bmp::CoreHeaderBytes ? Bmp::CorePaletteEntryBytes
+                                                                      : Bmp::InfoPaletteEntryBytes;
+    std::size_t paletteAt = Bmp::FileHeaderBytes + picture.headerBytes;
     std::size_t offset = paletteAt + picture.palette.size() * entryBytes;
-    std::size_t infoEnd = FileHeaderBytes + InfoHeaderBytes;
+    std::size_t infoEnd = Bmp::FileHeaderBytes + Bmp::InfoHeaderBytes;
     BmpBytes file(offset < infoEnd ? infoEnd : offset);
-    PutU16(file, FileTypeAt, DibFileType);
-    PutU32(file, PixelOffsetAt, (uint32_t)offset);
-    PutU32(file, HeaderSizeAt, picture.headerBytes);
-    if (picture.headerBytes == CoreHeaderBytes) {
-        PutU16(file, CoreWidthAt, (uint32_t)picture.width);
-        PutU16(file, CoreHeightAt, (uint32_t)picture.height);
-        PutU16(file, CorePlanesAt, 1);
-        PutU16(file, CoreBitCountAt, picture.bitCount);
+    PutU16(file, Bmp::TypeAt, Bmp::Signature);
+    PutU32(file, Bmp::PixelOffsetAt, (uint32_t)offset);
+    PutU32(file, Bmp::HeaderSizeAt, picture.headerBytes);
+    if (picture.headerBytes == Bmp::CoreHeaderBytes) {
+        PutU16(file, Bmp::CoreWidthAt, (uint32_t)picture.width);
+        PutU16(file, Bmp::CoreHeightAt, (uint32_t)picture.height);
+        PutU16(file, Bmp::CorePlanesAt, 1);
+        PutU16(file, Bmp::CoreBitCountAt, picture.bitCount);
     } else {
-        PutU32(file, InfoWidthAt, (uint32_t)picture.width);
-        PutU32(file, InfoHeightAt, (uint32_t)picture.height);
-        PutU16(file, InfoPlanesAt, 1);
-        PutU16(file, InfoBitCountAt, picture.bitCount);
-        PutU32(file, InfoCompressionAt, UncompressedDib);
-        PutU32(file, InfoUsedColoursAt, picture.usedColours);
+        PutU32(file, Bmp::InfoWidthAt, (uint32_t)picture.width);
+        PutU32(file, Bmp::InfoHeightAt, (uint32_t)picture.height);
+        PutU16(file, Bmp::InfoPlanesAt, 1);
+        PutU16(file, Bmp::InfoBitCountAt, picture.bitCount);
+        PutU32(file, Bmp::InfoCompressionAt, Bmp::Uncompressed);
+        PutU32(file, Bmp::InfoUsedColoursAt, picture.usedColours);
     }
     // A header shorter than the 40 fields keeps only its own bytes.
     file.resize(offset);
@@ -46,18 +46,18 @@ BmpBytes BuildBmp(const BmpPicture& picture)
         file[at] = colour.blue;
         file[at + 1] = colour.green;
         file[at + 2] = colour.red;
-        if (entryBytes == InfoPaletteEntryBytes)
+        if (entryBytes == Bmp::InfoPaletteEntryBytes)
             file[at + 3] = picture.paletteReserved;
         at += entryBytes;
     }
     for (const BmpBytes& row : picture.rows) {
         file.insert(file.end(), row.begin(), row.end());
-        while ((file.size() - offset) % DibRowAlignment != 0)
+        while ((file.size() - offset) % Bmp::RowAlignment != 0)
             file.push_back(picture.rowFiller);
     }
-    if (picture.headerBytes != CoreHeaderBytes && picture.headerBytes >= InfoHeaderBytes)
-        PutU32(file, InfoImageBytesAt, (uint32_t)(file.size() - offset));
-    PutU32(file, FileSizeAt, (uint32_t)file.size());
+    if (picture.headerBytes != Bmp::CoreHeaderBytes && picture.headerBytes >= Bmp::InfoHeaderBytes)
+        PutU32(file, Bmp::InfoImageBytesAt, (uint32_t)(file.size() - offset));
+    PutU32(file, Bmp::FileSizeAt, (uint32_t)file.size());
     return file;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// For the callers that name the decoder's header kinds; the builder itself writes every field
+// at the places spelled below.
 #include "bmp_decode/bmp_decode_format.h"
 
 #include <cstddef>
@@ -9,6 +11,38 @@
 
 // BMP files for the tests, the benchmarks and the fuzz seeds, described field by field. No
 // platform header: the native tests and the Windows test programs both use it.
+
+// The BMP file's layout as the tests know it, spelled here from the format and never taken
+// from the decoder, so that a field the decoder reads in the wrong place fails the tests.
+namespace Bmp {
+constexpr std::size_t FileHeaderBytes = 14;
+constexpr uint32_t InfoHeaderBytes = 40;
+constexpr uint32_t CoreHeaderBytes = 12;
+constexpr uint32_t InfoPaletteEntryBytes = 4; // blue, green, red, reserved
+constexpr uint32_t CorePaletteEntryBytes = 3; // blue, green, red
+constexpr std::size_t RowAlignment = 4;       // rows are filled to whole 32-bit words
+constexpr uint32_t Signature = 0x4D42;        // "BM"
+constexpr uint32_t Uncompressed = 0;
+
+// Offsets from the start of the file: the file header, then the bitmap header.
+constexpr std::size_t TypeAt = 0;
+constexpr std::size_t FileSizeAt = 2;
+constexpr std::size_t PixelOffsetAt = 10;
+constexpr std::size_t HeaderSizeAt = 14;
+// The 40-byte information header: 32-bit sides, 16-bit planes and bit count, 32-bit fields.
+constexpr std::size_t InfoWidthAt = 18;
+constexpr std::size_t InfoHeightAt = 22;
+constexpr std::size_t InfoPlanesAt = 26;
+constexpr std::size_t InfoBitCountAt = 28;
+constexpr std::size_t InfoCompressionAt = 30;
+constexpr std::size_t InfoImageBytesAt = 34;
+constexpr std::size_t InfoUsedColoursAt = 46;
+// The 12-byte core header: 16-bit fields only.
+constexpr std::size_t CoreWidthAt = 18;
+constexpr std::size_t CoreHeightAt = 20;
+constexpr std::size_t CorePlanesAt = 22;
+constexpr std::size_t CoreBitCountAt = 24;
+} // namespace Bmp
 
 typedef std::vector<unsigned char> BmpBytes;
 
@@ -24,7 +58,7 @@ struct BmpColour
 // other than 40 or 12 writes the 40-byte fields and zeros up to that length.
 struct BmpPicture
 {
-    uint32_t headerBytes = InfoHeaderBytes;
+    uint32_t headerBytes = Bmp::InfoHeaderBytes;
     int32_t width = 1;
     int32_t height = 1;
     uint32_t bitCount = 24;

@@ -236,9 +236,12 @@ FreshContext::~FreshContext()
 
 TempCurrentDirectory::TempCurrentDirectory()
 {
+    // The directory before, by its wide name: a checkout's path may hold letters that the
+    // ANSI code page lacks.
+    wchar_t wide[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, wide);
+    previous = wide;
     char buffer[MAX_PATH] = {};
-    GetCurrentDirectoryA(MAX_PATH, buffer);
-    previous = buffer;
     GetTempPathA(MAX_PATH, buffer);
     std::string temp = buffer;
     // Wine reuses process ids, and a folder left by an earlier run may have any name: only a
@@ -268,7 +271,7 @@ TempCurrentDirectory::TempCurrentDirectory()
 // left open, or one it wrote that the test did not expect.
 TempCurrentDirectory::~TempCurrentDirectory()
 {
-    SetCurrentDirectoryA(previous.c_str());
+    SetCurrentDirectoryW(previous.c_str());
     if (!made)
         return;
     for (auto file = written.rbegin(); file != written.rend(); ++file) {
@@ -291,5 +294,19 @@ void TempCurrentDirectory::Write(const std::string& relative,
 
 void TempCurrentDirectory::CopyFromRepository(const std::string& relative)
 {
-    Write(relative, ReadFileBytes(previous + "\\" + relative));
+    std::vector<unsigned char> bytes;
+    const std::wstring name = previous + L"\\" + std::wstring(relative.begin(), relative.end());
+    HANDLE file = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        ADD_FAILURE() << "cannot open the repository's " << relative << " (error " << GetLastError()
+                      << ")";
+        return;
+    }
+    unsigned char chunk[65536];
+    DWORD got = 0;
+    while (ReadFile(file, chunk, sizeof chunk, &got, nullptr) && got > 0)
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    CloseHandle(file);
+    Write(relative, bytes);
 }

@@ -123,13 +123,13 @@ public:
 
     // Writes a file relative to this directory.
     void Write(const std::string& relative, const std::vector<unsigned char>& bytes);
-    // Copies a file of the repository (relative to the directory current before) in.
+    // Copies a file of the repository (relative to the directory current before, an ASCII
+    // name) in.
     void CopyFromRepository(const std::string& relative);
-    const std::string& Previous() const { return previous; }
     bool Entered() const { return entered; }
 
 private:
-    std::string previous;
+    std::wstring previous;
     std::string path;
     std::vector<std::string> written;
     bool made = false; // the directory was created by this object

@@ -19,16 +19,21 @@
 #   [-DOUTPUT_HARD_LINK_TO=path] OUTPUT is made a second name of path
 #   [-DOUTPUT_OLD_TEXT=text]    OUTPUT is made a file holding this text
 #   [-DOUTPUT_OLD_MODE=octal] [-DOUTPUT_OLD_OWNER=uid]   and given this mode and owner
-#   [-DFILE_SIZE_LIMIT=blocks]  the tool runs with RLIMIT_FSIZE (ulimit -f) set this low, the
-#                               signal ignored, so that a write past it fails
+#   [-DFILE_SIZE_LIMIT=blocks]  the tool runs with RLIMIT_FSIZE (ulimit -f) set this low, so
+#                               that a write past it fails
+#   [-DFILE_SIZE_SIGNAL=ignored|default]   and with SIGXFSZ so (ignored when not given)
 #   [-DUMASK=octal]             the tool runs with this umask
 #   [-DUNPRIVILEGED=uid]        the tool runs as an ordinary user: as root, as this one, on
 #                               copies that user can reach (INPUT, OUTPUT's folder, the tool)
 #   [-DROOT_ONLY=ON]            the case needs root and is skipped otherwise
-#   [-DSIGNAL_AT_FIRST_WRITE=INT|TERM|HUP]   the tool gets this signal at its first write, which
-#                               must be one into its temporary file (strace delivers it)
+#   [-DSIGNAL_AT_FIRST_WRITE=name]   the tool gets this signal (INT, QUIT, ...) at its first
+#                               write, which must be one into its temporary file (strace
+#                               delivers it; no core file is written)
 #   [-DKILLED_RUN_FIRST=ON]     a run killed (SIGKILL) at its first write comes first and
 #                               leaves its temporary file behind
+#   [-DEXPECT_LEFT_BEHIND=ON]   the run must leave its temporary file, which the case removes
+#   [-DEXPECT_STDERR_HAS=text]  standard error must hold this text, the rest unchecked (a
+#                               sanitizer's report, whose addresses vary)
 set(TemporaryGlob ".velmora-bmp-*")
 execute_process(COMMAND id -u OUTPUT_VARIABLE userId OUTPUT_STRIP_TRAILING_WHITESPACE)
 if(ROOT_ONLY AND NOT userId STREQUAL "0")
@@ -207,7 +212,10 @@ endif()
 set(command "${TOOL}" ${arguments})
 set(prelude "")
 if(DEFINED FILE_SIZE_LIMIT)
-  string(APPEND prelude "trap '' XFSZ && ulimit -f ${FILE_SIZE_LIMIT} && ")
+  if(NOT FILE_SIZE_SIGNAL STREQUAL "default")
+    string(APPEND prelude "trap '' XFSZ && ")
+  endif()
+  string(APPEND prelude "ulimit -f ${FILE_SIZE_LIMIT} && ")
 endif()
 if(DEFINED UMASK)
   string(APPEND prelude "umask ${UMASK} && ")
@@ -237,6 +245,8 @@ elseif(DEFINED SIGNAL_AT_FIRST_WRITE)
   set(traceLog "${outputFolder}/trace-${traceName}.log")
   set(command ${tracer} -o "${traceLog}" -y -e trace=write
       -e inject=write:signal=SIG${SIGNAL_AT_FIRST_WRITE}:when=1 ${command})
+  # A signal whose default writes a core file writes none into the build tree.
+  set(command sh -c "ulimit -c 0 && exec \"$0\" \"$@\"" ${command})
 endif()
 
 if(KILLED_RUN_FIRST)
@@ -265,6 +275,11 @@ endif()
 execute_process(COMMAND ${command} RESULT_VARIABLE exitCode ${streams})
 if(DEFINED PrivateFolder)
   must_run(chown 0:0 "${SCRATCH}")
+endif()
+# The trace is read at once and removed, so that no failure below leaves it.
+if(DEFINED traceLog)
+  file(STRINGS "${traceLog}" traceWrites REGEX "^write\\(")
+  file(REMOVE "${traceLog}")
 endif()
 if(DEFINED INPUT_SIZE)
   file(REMOVE "${INPUT}")
@@ -305,13 +320,18 @@ elseif(DEFINED EXPECT_STDOUT_FIRST_LINE)
 elseif(NOT DEFINED STDOUT_FILE)
   expect_lines("standard output" "${stdout}" "${EXPECT_STDOUT}")
 endif()
-expect_lines("standard error" "${stderr}" "${EXPECT_STDERR}")
+if(DEFINED EXPECT_STDERR_HAS)
+  string(FIND "${stderr}" "${EXPECT_STDERR_HAS}" found)
+  if(found EQUAL -1)
+    fail("standard error was\n[${stderr}]\nwithout\n[${EXPECT_STDERR_HAS}]")
+  endif()
+else()
+  expect_lines("standard error" "${stderr}" "${EXPECT_STDERR}")
+endif()
 
 if(DEFINED SIGNAL_AT_FIRST_WRITE)
   # The signal must have come while the temporary file was open for writing.
-  file(STRINGS "${traceLog}" writes REGEX "^write\\(")
-  file(REMOVE "${traceLog}")
-  list(GET writes 0 first)
+  list(GET traceWrites 0 first)
   if(NOT first MATCHES "/\\.velmora-bmp-")
     fail("the signal came at [${first}], not at a write of the temporary file")
   endif()
@@ -319,7 +339,15 @@ endif()
 
 if(DEFINED outputFolder)
   leftovers_in("${outputFolder}" leftovers)
-  if(leftovers)
+  if(EXPECT_LEFT_BEHIND)
+    list(LENGTH leftovers count)
+    if(leftovers)
+      file(REMOVE ${leftovers})
+    endif()
+    if(NOT count EQUAL 1)
+      fail("left [${leftovers}] instead of its temporary file")
+    endif()
+  elseif(leftovers)
     fail("left behind: ${leftovers}")
   endif()
 endif()

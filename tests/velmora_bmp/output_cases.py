@@ -27,7 +27,11 @@ import subprocess
 import sys
 import tempfile
 import termios
-import time
+
+sys.dont_write_bytecode = True  # nothing left in the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
+                                "harness"))
+from checks import Failure, WaitFor, check  # noqa: E402
 
 Skipped = 77
 Nobody = 65534  # an ordinary user that exists everywhere
@@ -39,16 +43,10 @@ F_SETPIPE_SZ = 1031  # fcntl.F_SETPIPE_SZ exists from Python 3.10 on
 CopyProgram = "cp"
 OldText = b"an old picture, longer than the new one: it shows a write in place\n"
 ChangedReason = "it changed after it was checked"
+SameFileReason = "input and output are the same file"
+MissingReason = "No such file or directory"
+TemporaryPrefix = ".velmora-bmp-"
 BrokenPipeLine = "velmora-bmp: cannot write standard output: Broken pipe\n"
-
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, text):
-    if not condition:
-        raise Failure(text)
 
 
 Options = None
@@ -68,17 +66,6 @@ def Finish(process):
     except subprocess.TimeoutExpired:
         raise Failure("%s did not end within %d s" % (process.args[0], Guard))
     return process.returncode, out.decode(errors="replace"), err.decode(errors="replace")
-
-
-def WaitFor(what, condition, process=None):
-    """Polls CONDITION until it holds; fails when PROCESS ends first or the guard runs out."""
-    end = time.monotonic() + Guard
-    while not condition():
-        if process is not None and process.poll() is not None:
-            code, out, err = Finish(process)
-            raise Failure("the tool ended (exit %d) before %s: %s%s" % (code, what, out, err))
-        check(time.monotonic() < end, "no %s within %d s" % (what, Guard))
-        time.sleep(0.001)
 
 
 def Contents(path):
@@ -152,6 +139,10 @@ def MakeOld(folder):
         file.write(OldText)
 
 
+def MakeNothing(folder):
+    pass
+
+
 def MoveAsideAndReplace(folder):
     os.rename(os.path.join(folder, "out.ppm"), os.path.join(folder, "moved.ppm"))
     ReplaceBy(folder, b"another picture\n", "out.ppm")
@@ -168,13 +159,19 @@ SwapRows = {
                                      ChangedReason),
     # The checked file moved aside and another put in its place: neither is replaced.
     "swap_regular_file_for_another": (MakeOld, MoveAsideAndReplace, ChangedReason),
+    # A file put where the new one was to go stays.
+    "swap_nothing_for_a_new_file": (MakeNothing, lambda d: ReplaceBy(d, OldText, "out.ppm"),
+                                    ChangedReason),
 }
 
 
 def Snapshot(folder):
-    """Every file of FOLDER but OUT's FIFO, with its bytes (a link by its target)."""
+    """Every file of FOLDER but the tool's temporary one, with its bytes (a link by its
+    target)."""
     files = {}
     for name in sorted(os.listdir(folder)):
+        if name.startswith(TemporaryPrefix):
+            continue
         path = os.path.join(folder, name)
         if os.path.islink(path):
             files[name] = ("link", os.readlink(path))
@@ -207,6 +204,8 @@ def RunSwap(name, folder):
     finally:
         os.close(writer)
     code, out_text, err_text = Finish(process)
+    left = [name for name in os.listdir(folder) if name.startswith(TemporaryPrefix)]
+    check(not left, "left behind: %s" % left)
     after = Snapshot(folder)
     for file in sorted(set(before) | set(after)):
         check(before.get(file) == after.get(file),
@@ -236,14 +235,17 @@ def InFolder(descriptor, options):
 
 def Outcome(code, setup, expected):
     """What a run left: its exit status, whether OUT holds EXPECTED, OUT's mode, owner, group
-    and number of names, and whether its other names still are that same file."""
+    and number of names, its extended attributes (an access-control list among them), and
+    whether its other names still are that same file."""
     folder, out = setup["folder"], setup["out"]
     info = os.stat(out, dir_fd=folder)
     fd = os.open(out, os.O_RDONLY, dir_fd=folder)
     with os.fdopen(fd, "rb") as file:
         written = file.read()
+        attributes = {name: os.getxattr(file.fileno(), name)
+                      for name in sorted(os.listxattr(file.fileno()))}
     names = [os.stat(name, dir_fd=folder) for name in setup.get("names", [])]
-    return {"exit": code, "written": written == expected,
+    return {"exit": code, "written": written == expected, "attributes": attributes,
             "mode": oct(stat.S_IMODE(info.st_mode)), "owner": info.st_uid,
             "group": info.st_gid, "names": info.st_nlink,
             "other names are the same file": all(os.path.samestat(n, info) for n in names)}
@@ -385,6 +387,92 @@ def HardLinkedOutput(scratch):
     CompareWithCopy(make)
 
 
+def AccessListKept(scratch):
+    # Another user may write the file by its access-control list; a new file would not let
+    # them, and would let the group write by the plain mode that the list's mask makes.
+    def make(who):
+        setup = Place(os.path.join(scratch, who), old=OldText, old_mode=0o640)
+        out = os.path.join(scratch, who, setup["out"])
+        subprocess.run(["setfacl", "-m", "u:%d:rw" % Nobody, out], check=True)
+        check(os.listxattr(out), "the setup is wrong: %s has no access-control list" % out)
+        return setup
+
+    CompareWithCopy(make)
+
+
+def ExtendedAttributeKept(scratch):
+    def make(who):
+        setup = Place(os.path.join(scratch, who), old=OldText)
+        os.setxattr(os.path.join(scratch, who, setup["out"]), "user.note", b"kept")
+        return setup
+
+    CompareWithCopy(make)
+
+
+def DeletedFileByDescriptor(scratch):
+    # /dev/fd/N of a file that has no name left: cp writes into it, through the descriptor.
+    picture = Picture("texture_2x2_24.bmp")
+    outcomes = {}
+    for who, expected in ((CopyProgram, Contents(picture)), ("velmora-bmp", TexturePpm())):
+        path = os.path.join(scratch, who + ".ppm")
+        descriptor = os.open(path, os.O_RDWR | os.O_CREAT, 0o644)
+        try:
+            os.write(descriptor, OldText)
+            os.remove(path)
+            program = CopyProgram if who == CopyProgram else Tool()
+            code, out, err = Finish(Start([program, picture, "/dev/fd/%d" % descriptor],
+                                          pass_fds=(descriptor,)))
+            written = os.pread(descriptor, len(OldText) + len(expected), 0)
+        finally:
+            os.close(descriptor)
+        outcomes[who] = {"exit": code, "written": written == expected}
+        print("%s: %s\n%s%s" % (who, outcomes[who], out, err), end="")
+    check(outcomes[CopyProgram] == {"exit": 0, "written": True},
+          "the setup is wrong: cp did not write")
+    check(outcomes["velmora-bmp"] == outcomes[CopyProgram],
+          "velmora-bmp did otherwise than cp: %s" % outcomes["velmora-bmp"])
+
+
+def CompareRefusals(make, cp_reason, reason):
+    """Runs cp and the tool on the input and OUT that MAKE() gives: cp must refuse with a
+    line that ends in CP_REASON, the tool with its line naming REASON, before it reports on
+    the picture."""
+    picture, out = make()
+    outcomes = {}
+    for who in (CopyProgram, "velmora-bmp"):
+        program = CopyProgram if who == CopyProgram else Tool()
+        outcomes[who] = Finish(Start([program, picture, out]))
+        print("%s: exit %d, standard error [%s]" % (who, outcomes[who][0], outcomes[who][2]))
+    code, _, err = outcomes[CopyProgram]
+    check(code == 1 and err.endswith(cp_reason + "\n"), "the setup is wrong: cp did not refuse")
+    expected = (1, "", "velmora-bmp: cannot write %s: %s\n" % (out, reason))
+    check(outcomes["velmora-bmp"] == expected, "velmora-bmp: %s, expected %s"
+          % (outcomes["velmora-bmp"], expected))
+
+
+def EmptyName(scratch):
+    CompareRefusals(lambda: (Picture("texture_2x2_24.bmp"), ""), MissingReason, MissingReason)
+
+
+def ClosedDescriptor(scratch):
+    # Neither program gets descriptors past standard error, so /dev/fd/9 names none.
+    CompareRefusals(lambda: (Picture("texture_2x2_24.bmp"), "/dev/fd/9"), MissingReason,
+                    MissingReason)
+
+
+def FifoAsBoth(scratch):
+    def make():
+        fifo = os.path.join(scratch, "both.fifo")
+        os.mkfifo(fifo)
+        return fifo, fifo
+
+    CompareRefusals(make, "are the same file", SameFileReason)
+
+
+def DeviceAsBoth(scratch):
+    CompareRefusals(lambda: ("/dev/null", "/dev/null"), "are the same file", SameFileReason)
+
+
 def GroupKeptOnReplace(scratch):
     # Replaced by a new file, the old file's group (not root's) goes to it.
     NeedRoot()
@@ -450,7 +538,7 @@ def IgnoredHangUp(scratch):
         if program != Tool():
             # cp never changes how it takes SIGHUP: once started, it is as in its write phase.
             return bool(status)
-        # The tool handles SIGTERM from the moment it starts to write.
+        # The tool handles SIGTERM from its check of OUT on.
         return int(status.get("SigCgt", "0"), 16) & 1 << (signal.SIGTERM - 1)
 
     picture = Picture("texture_2x2_24.bmp")
@@ -529,6 +617,13 @@ CopyRows = {
     "current_folder_deeper_than_path_max": CurrentFolderDeeperThanPathMax,
     "hard_linked_output": HardLinkedOutput,
     "group_kept_on_replace": GroupKeptOnReplace,
+    "access_list_kept": AccessListKept,
+    "extended_attribute_kept": ExtendedAttributeKept,
+    "deleted_file_by_descriptor": DeletedFileByDescriptor,
+    "empty_name": EmptyName,
+    "closed_descriptor": ClosedDescriptor,
+    "fifo_as_both": FifoAsBoth,
+    "device_as_both": DeviceAsBoth,
     "same_inode_on_two_file_systems": SameInodeOnTwoFileSystems,
     "ignored_hang_up": IgnoredHangUp,
     "closed_reader": ClosedReader,

@@ -12,8 +12,9 @@ const BmpColour Red = {255, 0, 0};
 const BmpColour Green = {0, 255, 0};
 const BmpColour Blue = {0, 0, 255};
 
-// The later bitmap header that the loader does not read.
+// The later bitmap headers that the loader does not read.
 constexpr uint32_t Version4HeaderBytes = 108;
+constexpr uint32_t Version5HeaderBytes = 124;
 
 // 2 x 2, 24 bits: red and green on top, blue and (1, 2, 3) below.
 BmpPicture Texture(uint32_t headerBytes)
@@ -77,8 +78,11 @@ int main(int argc, char** argv)
              WriteBmpFile(dir + "core_2x2_24.bmp", BuildBmp(Texture(CoreHeaderBytes))) &&
              WriteBmpFile(dir + "odd_3x1_8.bmp", BuildBmp(Odd())) &&
              WriteBmpFile(dir + "even_6x4_24.bmp", BuildBmp(PlainBmp(6, 4, Green))) &&
+             WriteBmpFile(dir + "side_1x1_24.bmp", BuildBmp(PlainBmp(1, 1, Red))) &&
+             WriteBmpFile(dir + "side_4x1_24.bmp", BuildBmp(PlainBmp(4, 1, Red))) &&
              WriteBmpFile(dir + "large_64x64_24.bmp", BuildBmp(PlainBmp(64, 64, Blue))) &&
              WriteBmpFile(dir + "header_108.bmp", BuildBmp(Texture(Version4HeaderBytes))) &&
+             WriteBmpFile(dir + "header_124.bmp", BuildBmp(Texture(Version5HeaderBytes))) &&
              WriteBmpFile(dir + "index_past_table.bmp", BuildBmp(IndexPastTable())) &&
              WriteBmpFile(dir + "truncated.bmp", truncated) &&
              WriteBmpFile(dir + "empty.bmp", {}) &&

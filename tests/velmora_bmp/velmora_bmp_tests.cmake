@@ -7,8 +7,16 @@ file(MAKE_DIRECTORY ${VelmoraBmpFixtures} ${VelmoraBmpOutput})
 add_executable(velmora_bmp_fixtures velmora_bmp/velmora_bmp_fixtures.cpp)
 target_link_libraries(velmora_bmp_fixtures PRIVATE velmora_bmp_builder)
 velmora_target_options(velmora_bmp_fixtures)
-# Palette refusals name the table's length, with the article English puts before it.
-set(RefusedTableLengths 8 11 18 81 108 255)
+# Palette refusals name the table's length, with the article English puts before it: "an"
+# where the number is read with a vowel first (eight, eleven, eighteen, eighty-one), else "a"
+# (twenty-eight, a hundred and eight, ...).
+set(RefusedTables "8|an 8" "11|an 11" "18|an 18" "28|a 28" "81|an 81" "108|a 108"
+  "111|a 111" "180|a 180" "255|a 255")
+set(RefusedTableLengths "")
+foreach(table IN LISTS RefusedTables)
+  string(REGEX REPLACE "\\|.*" "" length "${table}")
+  list(APPEND RefusedTableLengths ${length})
+endforeach()
 add_test(NAME velmora_bmp_make_fixtures
   COMMAND velmora_bmp_fixtures ${VelmoraBmpFixtures} ${RefusedTableLengths})
 set_tests_properties(velmora_bmp_make_fixtures PROPERTIES FIXTURES_SETUP VelmoraBmpPictures TIMEOUT 30)
@@ -42,17 +50,25 @@ velmora_bmp_test(texture_without_output -DINPUT=${texture} -DEXPECT_EXIT=0
 velmora_bmp_test(texture_to_ppm -DINPUT=${texture} -DOUTPUT=@OUT@/texture.ppm
   -DEXPECT_EXIT=0 -DEXPECT_PPM_HEX=${TexturePpm}
   "-DEXPECT_STDOUT=${texture}: 2 x 2, 24-bit|${PowerOfTwo}|wrote @OUT@/texture.ppm")
+# The exit status is the verdict: 0 a texture, 3 a picture that loads but is none.
+set(Texture 0)
+set(NotTexture 3)
 velmora_bmp_test(odd_sides_to_ppm -DINPUT=${odd} -DOUTPUT=@OUT@/odd.ppm
-  -DEXPECT_EXIT=0 -DEXPECT_PPM_HEX=${OddPpm}
+  -DEXPECT_EXIT=${NotTexture} -DEXPECT_PPM_HEX=${OddPpm}
   "-DEXPECT_STDOUT=${odd}: 3 x 1, 8-bit|${NoPowerOfTwo}|wrote @OUT@/odd.ppm")
-# A 12-byte header keeps its bit count elsewhere; 6 is even but no power of two.
-foreach(picture "core_2x2_24|2 x 2, 24-bit|${PowerOfTwo}" "even_6x4_24|6 x 4, 24-bit|${NoPowerOfTwo}")
+# A 12-byte header keeps its bit count elsewhere; 6 is even but no power of two; 1 is 2 to the 0.
+foreach(picture "core_2x2_24|2 x 2, 24-bit|${PowerOfTwo}|${Texture}"
+    "even_6x4_24|6 x 4, 24-bit|${NoPowerOfTwo}|${NotTexture}"
+    "side_1x1_24|1 x 1, 24-bit|${PowerOfTwo}|${Texture}"
+    "side_4x1_24|4 x 1, 24-bit|${PowerOfTwo}|${Texture}")
   string(REPLACE "|" ";" picture "${picture}")
   list(GET picture 0 fixture)
   list(GET picture 1 sides)
   list(GET picture 2 verdict)
+  list(GET picture 3 exit)
   set(path ${VelmoraBmpFixtures}/${fixture}.bmp)
-  velmora_bmp_test(reads_${fixture} -DINPUT=${path} -DEXPECT_EXIT=0 "-DEXPECT_STDOUT=${path}: ${sides}|${verdict}")
+  velmora_bmp_test(reads_${fixture} -DINPUT=${path} -DEXPECT_EXIT=${exit}
+    "-DEXPECT_STDOUT=${path}: ${sides}|${verdict}")
 endforeach()
 # An existing file is replaced by the whole picture.
 velmora_bmp_test(replaces_an_old_file -DINPUT=${texture} -DOUTPUT=@OUT@/replaced.ppm
@@ -60,31 +76,43 @@ velmora_bmp_test(replaces_an_old_file -DINPUT=${texture} -DOUTPUT=@OUT@/replaced
   "-DEXPECT_STDOUT=${texture}: 2 x 2, 24-bit|${PowerOfTwo}|wrote @OUT@/replaced.ppm")
 
 # Refusals: the loader's text on standard error with the decoder's reason behind it, exit 1,
-# no picture written.
+# no picture written; a header the loader does not read is followed by how to save one it
+# reads.
 include(${PROJECT_SOURCE_DIR}/tests/support/expected_texts.cmake)
 velmora_expected_text(UnknownFormat UnknownFormat)
 velmora_expected_text(ConversionFailed ConversionFailed)
 velmora_expected_text(OpenFailedBefore OpenFailedBefore)
-foreach(refusal
-    "header_108|${UnknownFormat} (bitmap header neither 40 nor 12 bytes long)"
-    "truncated|${ConversionFailed} (pixel rows cut short by the end of the file)"
+include(${PROJECT_SOURCE_DIR}/tests/support/bmp_reasons.cmake)
+velmora_bmp_reason(UnknownHeader UnknownHeaderReason)
+velmora_bmp_reason(RowsCut RowsCutReason)
+velmora_bmp_reason(NoBytes NoBytesReason)
+set(HeaderHint
+  "velmora-bmp: the loader reads only the 40-byte information header (and the old"
+  "12-byte one). Save the picture without the colour-space header of 108 or 124 bytes:"
+  "with ImageMagick's BMP3: prefix (convert in.png BMP3:out.bmp), from GIMP with 'Do not"
+  "write color space information' ticked in its BMP export, or from Paint as a 24-bit"
+  "Bitmap. PIL's BMP files load as they are.")
+string(REPLACE ";" "|" HeaderHint "${HeaderHint}")
+set(UnknownHeader "${UnknownFormat} (${UnknownHeaderReason})|${HeaderHint}")
+foreach(refusal "header_108|${UnknownHeader}" "header_124|${UnknownHeader}"
+    "truncated|${ConversionFailed} (${RowsCutReason})"
     "index_past_table|${ConversionFailed} (palette index past the end of a 2-colour palette)")
   string(REPLACE "|" ";" refusal "${refusal}")
   list(GET refusal 0 fixture)
-  list(GET refusal 1 text)
+  list(SUBLIST refusal 1 -1 text)
+  string(REPLACE ";" "|" text "${text}")
   velmora_bmp_test(refuses_${fixture} -DINPUT=${VelmoraBmpFixtures}/${fixture}.bmp
     -DOUTPUT=@OUT@/${fixture}.ppm -DEXPECT_EXIT=1 "-DEXPECT_STDERR=${text}")
 endforeach()
-foreach(palette ${RefusedTableLengths})
-  set(article a)
-  if(palette MATCHES "^(8|11|18|8.)$")
-    set(article an)
-  endif()
-  velmora_bmp_test(refuses_an_index_past_${palette}_colours
-    -DINPUT=${VelmoraBmpFixtures}/index_past_${palette}.bmp -DEXPECT_EXIT=1
-    "-DEXPECT_STDERR=${ConversionFailed} (palette index past the end of ${article} ${palette}-colour palette)")
+foreach(table IN LISTS RefusedTables)
+  string(REPLACE "|" ";" table "${table}")
+  list(GET table 0 length)
+  list(GET table 1 named)
+  velmora_bmp_test(refuses_an_index_past_${length}_colours
+    -DINPUT=${VelmoraBmpFixtures}/index_past_${length}.bmp -DEXPECT_EXIT=1
+    "-DEXPECT_STDERR=${ConversionFailed} (palette index past the end of ${named}-colour palette)")
 endforeach()
-foreach(unopenable "empty|no bytes to read" "missing|cannot be read: No such file or directory")
+foreach(unopenable "empty|${NoBytesReason}" "missing|cannot be read: No such file or directory")
   string(REPLACE "|" ";" unopenable "${unopenable}")
   list(GET unopenable 0 fixture)
   list(GET unopenable 1 reason)
@@ -123,14 +151,29 @@ velmora_bmp_test(keeps_a_link_to_a_full_device -DINPUT=${texture}
   -DOUTPUT=@OUT@/full.ppm -DOUTPUT_LINK_TO=/dev/full -DEXPECT_EXIT=1
   "-DEXPECT_STDOUT=${texture}: 2 x 2, 24-bit|${PowerOfTwo}"
   "-DEXPECT_STDERR=velmora-bmp: cannot write @OUT@/full.ppm: No space left on device")
-velmora_bmp_test(keeps_an_old_file_when_the_write_fails -DINPUT=${large}
-  -DOUTPUT=@OUT@/limited.ppm "-DOUTPUT_OLD_TEXT=an old picture" -DFILE_SIZE_LIMIT=4
-  -DEXPECT_EXIT=1 "-DEXPECT_STDOUT=${large}: 64 x 64, 24-bit|${PowerOfTwo}"
-  "-DEXPECT_STDERR=velmora-bmp: cannot write @OUT@/limited.ppm: File too large")
+# A file-size limit fails the write whether or not the signal it sends is ignored.
+foreach(limit "old_file_signal_ignored|ignored|-DOUTPUT_OLD_TEXT=an old picture"
+    "old_file|default|-DOUTPUT_OLD_TEXT=an old picture" "new_file|default|")
+  string(REPLACE "|" ";" limit "${limit}")
+  list(GET limit 0 id)
+  list(GET limit 1 signal)
+  list(GET limit 2 old)
+  velmora_bmp_test(file_size_limit_keeps_${id} -DINPUT=${large} -DOUTPUT=@OUT@/limited_${id}.ppm
+    ${old} -DFILE_SIZE_LIMIT=4 -DFILE_SIZE_SIGNAL=${signal} -DEXPECT_EXIT=1
+    "-DEXPECT_STDOUT=${large}: 64 x 64, 24-bit|${PowerOfTwo}"
+    "-DEXPECT_STDERR=velmora-bmp: cannot write @OUT@/limited_${id}.ppm: File too large")
+endforeach()
+# OUT is checked before the picture is read: a folder that does not exist is named, and
+# neither the report nor the decoder's refusal of a bad picture comes.
 set(nowhere @OUT@/no/such/folder/out.ppm)
-velmora_bmp_test(names_a_missing_folder -DINPUT=${texture} -DOUTPUT=${nowhere} -DEXPECT_EXIT=1
-  "-DEXPECT_STDOUT=${texture}: 2 x 2, 24-bit|${PowerOfTwo}"
-  "-DEXPECT_STDERR=velmora-bmp: cannot write ${nowhere}: No such file or directory")
+foreach(picture "good|${texture}" "refused|${VelmoraBmpFixtures}/header_108.bmp")
+  string(REPLACE "|" ";" picture "${picture}")
+  list(GET picture 0 kind)
+  list(GET picture 1 path)
+  velmora_bmp_test(names_a_missing_folder_before_a_${kind}_picture -DINPUT=${path}
+    -DOUTPUT=${nowhere} -DEXPECT_EXIT=1
+    "-DEXPECT_STDERR=velmora-bmp: cannot write ${nowhere}: No such file or directory")
+endforeach()
 
 # The input is never replaced by its own picture: not under its own name, nor through a
 # symbolic or a hard link. Nothing is decoded or written.
@@ -150,7 +193,8 @@ endforeach()
 # temporary file): the temporary file goes, the old file or no file stays, and the tool ends
 # by the signal. One killed outright leaves its file behind, and a later run still writes.
 foreach(stop "INT|User interrupt|" "TERM|Subprocess terminated|-DOUTPUT_OLD_TEXT=an old picture"
-    "HUP|SIGHUP|-DOUTPUT_OLD_TEXT=an old picture")
+    "HUP|SIGHUP|-DOUTPUT_OLD_TEXT=an old picture" "QUIT|SIGQUIT|" "ALRM|SIGALRM|"
+    "USR1|SIGUSR1|-DOUTPUT_OLD_TEXT=an old picture" "XCPU|SIGXCPU|")
   string(REPLACE "|" ";" stop "${stop}")
   list(GET stop 0 signal)
   list(GET stop 1 ended)
@@ -158,6 +202,23 @@ foreach(stop "INT|User interrupt|" "TERM|Subprocess terminated|-DOUTPUT_OLD_TEXT
   velmora_bmp_test(removes_its_file_on_SIG${signal} -DINPUT=${large}
     -DOUTPUT=@OUT@/stopped_${signal}.ppm ${old} -DSIGNAL_AT_FIRST_WRITE=${signal}
     "-DEXPECT_EXIT=${ended}")
+endforeach()
+# A fault is a crash, not a stop: the tool does not catch it, so its temporary file stays, and
+# the run ends as the fault ends it: by the signal, or in the sanitizer's report for the faults
+# the sanitizer handles.
+foreach(fault "SEGV|Segmentation fault|SEGV" "BUS|Bus error|BUS" "ILL|Illegal instruction|"
+    "FPE|Floating-point exception|FPE" "TRAP|SIGTRAP|" "SYS|SIGSYS|" "ABRT|Subprocess aborted|")
+  string(REPLACE "|" ";" fault "${fault}")
+  list(GET fault 0 signal)
+  list(GET fault 1 ended)
+  list(GET fault 2 sanitizerReport)
+  set(end "-DEXPECT_EXIT=${ended}")
+  if(VELMORA_SANITIZE AND NOT sanitizerReport STREQUAL "")
+    set(end -DEXPECT_EXIT=1 "-DEXPECT_STDERR_HAS=ERROR: AddressSanitizer: ${sanitizerReport} on")
+  endif()
+  velmora_bmp_test(leaves_its_file_on_SIG${signal} -DINPUT=${large}
+    -DOUTPUT=@OUT@/crashed_${signal}.ppm -DSIGNAL_AT_FIRST_WRITE=${signal} -DEXPECT_LEFT_BEHIND=ON
+    ${end})
 endforeach()
 velmora_bmp_test(writes_after_a_killed_run -DINPUT=${texture}
   -DOUTPUT=@OUT@/after_kill.ppm -DKILLED_RUN_FIRST=ON -DEXPECT_EXIT=0
@@ -170,7 +231,8 @@ foreach(stream "dash|-|standard output" "dev_stdout|/dev/stdout|/dev/stdout")
   list(GET stream 0 id)
   list(GET stream 1 name)
   list(GET stream 2 shown)
-  velmora_bmp_test(writes_standard_output_as_${id} -DINPUT=${odd} -DOUTPUT=${name} -DEXPECT_EXIT=0
+  velmora_bmp_test(writes_standard_output_as_${id} -DINPUT=${odd} -DOUTPUT=${name}
+    -DEXPECT_EXIT=${NotTexture}
     -DEXPECT_STDOUT_HEX=${OddPpm} "-DEXPECT_STDERR=${odd}: 3 x 1, 8-bit|${NoPowerOfTwo}|wrote ${shown}")
 endforeach()
 velmora_bmp_test(reads_standard_input -DINPUT=- -DSTDIN_FILE=${texture} -DEXPECT_EXIT=0

@@ -6,7 +6,9 @@
 # ended has another.
 velmora_process_start() {
   local stat fields
-  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+  # Read by the shell itself: a helper program started here would carry the caller's
+  # marks, and a concurrent velmora_marked_processes would take it for one of theirs.
+  { read -r stat <"/proc/$1/stat"; } 2>/dev/null || return 1
   # The fields after the command name, which is in parentheses and may hold spaces.
   read -r -a fields <<<"${stat##*) }"
   echo "${fields[19]}"
@@ -15,7 +17,7 @@ velmora_process_start() {
 # Whether PID still runs (a process that ended but was not waited for is a zombie).
 velmora_alive() {
   local stat
-  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+  { read -r stat <"/proc/$1/stat"; } 2>/dev/null || return 1
   stat=${stat##*) }
   [ "${stat%% *}" != Z ]
 }
@@ -28,16 +30,18 @@ velmora_signal_if_same() {
 
 # "PID START" of every process whose environment holds ENTRY (NAME=VALUE) exactly and that
 # started after SINCE (in ticks, as velmora_process_start gives): what a tool that
-# exported ENTRY at SINCE started, and their children. This shell is left out.
+# exported ENTRY at SINCE started, and their children. This shell is left out, and so is
+# the search itself: grep runs without ENTRY's name in its environment.
 velmora_marked_processes() {
   local entry=$1 since=$2 file pid start
   while IFS= read -r file; do
     pid=${file#/proc/}
     pid=${pid%/environ}
     [ "$pid" = $$ ] && continue
+    velmora_alive "$pid" || continue
     start=$(velmora_process_start "$pid") || continue
     [ "$start" -gt "$since" ] && echo "$pid $start"
-  done < <(grep -lzxF -- "$entry" /proc/[0-9]*/environ 2>/dev/null)
+  done < <(env -u "${entry%%=*}" grep -lzxF -- "$entry" /proc/[0-9]*/environ 2>/dev/null)
 }
 
 # "PID START" of every process that velmora_marked_processes ENTRY SINCE names, but the
@@ -54,23 +58,25 @@ velmora_marked_but() {
 }
 
 # Ends every process that velmora_marked_but ENTRY SINCE PIDS... names: SIGTERM, then
-# SIGKILL to those still running after a few seconds. Fails, naming them on standard
-# error, if any is left.
+# SIGKILL to those still running after a few seconds. Each look signals what it finds, so a
+# process started meanwhile (a child of one that was ending) gets the signal too. Returns 2,
+# naming them on standard error, when any ended only by SIGKILL, and 1 when any is left.
 velmora_end_marked() {
-  local signal pid start left end
+  local signal pid start left end killed='' status=0
   for signal in TERM KILL; do
-    left=
-    while read -r pid start; do
-      velmora_signal_if_same "$signal" "$pid" "$start"
-      left=1
-    done < <(velmora_marked_but "$@")
-    [ -n "$left" ] || return 0
     end=$((SECONDS + 5))
-    while [ $SECONDS -lt $end ]; do
-      left=$(velmora_marked_but "$@" | cut -d' ' -f1 | tr '\n' ' ')
-      [ -n "$left" ] || return 0
+    while :; do
+      left=
+      while read -r pid start; do
+        velmora_signal_if_same "$signal" "$pid" "$start"
+        left="$left$pid "
+      done < <(velmora_marked_but "$@")
+      [ -n "$left" ] || { [ "$signal" = TERM ] || echo "ended only by SIGKILL: $killed" >&2; return "$status"; }
+      [ $SECONDS -lt $end ] || break
       sleep 0.1
     done
+    killed=$left
+    status=2
   done
   echo "still running after SIGKILL: $left" >&2
   return 1
@@ -90,10 +96,14 @@ VELMORA_STOP_GRACE=${VELMORA_STOP_GRACE:-10}
 VELMORA_STOP_MARK=
 VELMORA_STOP_SINCE=
 
+# The signal that the child is told with; by default the one received.
+VELMORA_STOP_SIGNAL=
+
 velmora_on_stop() {
   local pid start
   [ -n "$VELMORA_STOPPED" ] || VELMORA_STOPPED=$1
-  [ -z "$VELMORA_CHILD" ] || velmora_signal_if_same "$1" "$VELMORA_CHILD" "$VELMORA_CHILD_START"
+  [ -z "$VELMORA_CHILD" ] ||
+    velmora_signal_if_same "${VELMORA_STOP_SIGNAL:-$1}" "$VELMORA_CHILD" "$VELMORA_CHILD_START"
   [ -n "$VELMORA_STOP_MARK" ] || return 0
   while read -r pid start; do
     velmora_signal_if_same "$1" "$pid" "$start"
@@ -115,14 +125,22 @@ velmora_stop_status() {
   echo $((128 + $(kill -l "$VELMORA_STOPPED")))
 }
 
+# Whether this shell was started with SIGINT ignored (a background job of a script): then
+# everything it runs keeps it ignored, and a Ctrl-C meant for the script's foreground ends
+# nothing of it.
+VELMORA_INT_IGNORED=
+[ -z "$(trap -p INT)" ] || VELMORA_INT_IGNORED=1
+
 # Runs COMMAND... as a child and returns its status. A background child of a shell without
 # job control would ignore SIGINT: it gets the default action back, so that Ctrl-C reaches
-# it. A child told to stop gets VELMORA_STOP_GRACE seconds, then SIGKILL. Nothing runs once
-# the shell was told to stop.
+# it, unless this shell itself was started with SIGINT ignored. A child told to stop gets
+# VELMORA_STOP_GRACE seconds, then SIGKILL, which fails it (a line on standard error says
+# so). Nothing runs once the shell was told to stop.
 velmora_run_child() {
-  local status end
+  local status end reset=--default-signal=INT,QUIT
   [ -z "$VELMORA_STOPPED" ] || return "$(velmora_stop_status)"
-  env --default-signal=INT,QUIT "$@" &
+  [ -z "$VELMORA_INT_IGNORED" ] || reset=--ignore-signal=INT
+  env "$reset" "$@" <&0 &
   VELMORA_CHILD=$!
   VELMORA_CHILD_START=$(velmora_process_start "$VELMORA_CHILD")
   while :; do
@@ -134,8 +152,10 @@ velmora_run_child() {
     if [ -n "$VELMORA_STOPPED" ]; then
       end=$((SECONDS + VELMORA_STOP_GRACE))
       while velmora_alive "$VELMORA_CHILD" && [ $SECONDS -lt $end ]; do sleep 0.1; done
-      velmora_alive "$VELMORA_CHILD" &&
+      if velmora_alive "$VELMORA_CHILD"; then
+        echo "${*:0:3}... did not end within $VELMORA_STOP_GRACE s of SIG$VELMORA_STOPPED: killed" >&2
         velmora_signal_if_same KILL "$VELMORA_CHILD" "$VELMORA_CHILD_START"
+      fi
     fi
   done
   VELMORA_CHILD=

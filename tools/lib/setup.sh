@@ -18,7 +18,7 @@ VELMORA_PACKAGES=(
   xvfb xdotool imagemagick x11-apps
   googletest libgtest-dev libbenchmark-dev libstb-dev
   clang-14 libclang-rt-14-dev llvm-14 clang-format
-  python3 python3-pil python3-xlib fonts-dejavu-core strace shellcheck
+  python3 python3-pil python3-xlib fonts-dejavu-core strace shellcheck acl
   locales-all
 )
 

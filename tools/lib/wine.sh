@@ -18,6 +18,13 @@ VELMORA_PREFIX_REG='REGEDIT4
 
 [HKEY_CURRENT_USER\Software\Wine\X11 Driver]
 "Managed"="N"'
+# What the prefix of a session on the user's own display gets too: there a window manager
+# frames the program's window.
+# shellcheck disable=SC2034 # for tools/wine-session
+VELMORA_DISPLAY_PREFIX_REG='REGEDIT4
+
+[HKEY_CURRENT_USER\Software\Wine\AppDefaults\velmora.exe\X11 Driver]
+"Managed"="Y"'
 
 # Environment for every Wine call on PREFIX, from wine.env. Its LC_ALL is kept in
 # VELMORA_WINE_LOCALE and given to Wine alone (velmora_wine), since the shell would warn
@@ -34,8 +41,14 @@ velmora_wine_env() {
   done <"$VELMORA_WINE_ENV_FILE"
 }
 
+# Sets VELMORA_WINE to the command that starts Wine: the one place where Wine is given its
+# locale.
+velmora_wine_command() {
+  VELMORA_WINE=(env "LC_ALL=$VELMORA_WINE_LOCALE" wine)
+}
 velmora_wine() {
-  env LC_ALL="$VELMORA_WINE_LOCALE" wine "$@"
+  velmora_wine_command
+  "${VELMORA_WINE[@]}" "$@"
 }
 
 # What a prefix was made by: the Wine version, its installed packages (adding wine32 of the
@@ -51,17 +64,11 @@ velmora_wine_stamp() {
 # Runs in a new, empty prefix (WINEPREFIX set): wineboot, then the registry values, each
 # checked. Its output goes to the caller's log.
 velmora_fill_prefix() {
-  local prefix=$WINEPREFIX reg status
+  local prefix=$WINEPREFIX status
   wineboot -i </dev/null
   status=$?
   [ $status -eq 0 ] || { echo "wineboot -i exited with $status"; return 1; }
-  reg=$prefix/velmora.reg
-  printf '%s\n' "$VELMORA_PREFIX_REG" >"$reg"
-  velmora_wine regedit /S "$(winepath -w "$reg")" </dev/null
-  status=$?
-  [ $status -eq 0 ] || { echo "regedit exited with $status"; return 1; }
-  # The server writes the registry out when it ends.
-  wineserver -w
+  velmora_write_registry "$VELMORA_PREFIX_REG" || return 1
   if ! grep -q '^"ShowCrashDialog"=dword:00000000' "$prefix/user.reg" ||
     ! grep -q '^"Managed"="N"' "$prefix/user.reg"; then
     echo "the registry values are missing from $prefix/user.reg"
@@ -79,6 +86,7 @@ velmora_make_template() {
     flock 9
     [ "$(cat "$template/.velmora-ready" 2>/dev/null)" = "$stamp" ] && exit 0
     rm -rf "$template"
+    echo "making the Wine prefix $template (once for each Wine; about 15 s)" >&2
     velmora_wine_env "$template"
     # Made without a display: nothing of it shows on the user's screen.
     unset DISPLAY
@@ -111,12 +119,27 @@ velmora_copy_prefix() {
     sh {} +
 }
 
-# Makes PREFIX ready for use: a copy of the template, made again when the template was made
-# by another Wine (velmora_wine_stamp).
+# Writes the registry file REG's text into the prefix of WINEPREFIX, made without a display;
+# its output goes to the caller's log.
+velmora_write_registry() {
+  local reg=$WINEPREFIX/velmora.reg status
+  printf '%s\n' "$1" >"$reg"
+  (unset DISPLAY; velmora_wine regedit /S "$(winepath -w "$reg")" </dev/null)
+  status=$?
+  rm -f "$reg"
+  [ $status -eq 0 ] || { echo "regedit exited with $status"; return 1; }
+  # The server writes the registry out when it ends.
+  wineserver -w
+}
+
+# Makes PREFIX ready for use: a copy of the template with the registry text EXTRA (if any)
+# written into it, made again when the template was made by another Wine
+# (velmora_wine_stamp) or the copy with another EXTRA.
 velmora_prepare_prefix() {
-  local prefix=$1 stamp
+  local prefix=$1 extra=${2:-} stamp
   stamp=$(velmora_wine_stamp)
   velmora_make_template "$stamp" || return 1
+  [ -z "$extra" ] || stamp="$stamp $(printf '%s\n' "$extra" | cksum)"
   mkdir -p "$(dirname "$prefix")"
   (
     flock 9
@@ -132,8 +155,15 @@ velmora_prepare_prefix() {
     # One Wine call alone names the server's temporary folder (Debian): several first calls
     # at once race for it, and a loser exits with 1 ("chdir to ... No such file").
     velmora_wine_env "$prefix"
+    if [ -n "$extra" ] && ! velmora_write_registry "$extra" >"$prefix.log" 2>&1; then
+      echo "writing the registry of $prefix failed; the end of $prefix.log:" >&2
+      tail -n 8 "$prefix.log" | sed 's/^/  /' >&2
+      rm -rf "$prefix"
+      exit 1
+    fi
     wineserver -k >/dev/null 2>&1
     [ -f "$prefix/wineserver" ] || { echo "no Wine server folder for $prefix" >&2; exit 1; }
+    [ -z "$extra" ] || printf '%s\n' "$stamp" >"$prefix/.velmora-ready"
   ) 9>"$prefix.lock" 8>>"$VELMORA_PREFIX_TEMPLATE.lock"
 }
 
@@ -183,9 +213,31 @@ velmora_stop_xvfb() {
   return 0
 }
 
-# The screen of a session that names none.
+# The screen of a session that names none, from wine.env (CMake reads it there too, and a
+# session exports it with the rest).
 # shellcheck disable=SC2034 # for the scripts that source this
-VELMORA_SCREEN=1024x768x24
+VELMORA_SCREEN=$(sed -n 's/^VELMORA_SCREEN=//p' "$VELMORA_WINE_ENV_FILE")
+
+# Fails, saying why, unless SCREEN is a screen as Xvfb takes it: WxHxD, digits only. It
+# becomes part of the session's folder, lock and prefix names.
+velmora_check_screen() {
+  [[ $1 =~ ^[0-9]{1,5}x[0-9]{1,5}x[0-9]{1,2}$ ]] && return 0
+  echo "${0##*/}: not a screen (WxHxD, digits only): $1" >&2
+  return 1
+}
+
+# Fails, saying why, if PATH holds a character that the tools cannot carry into Wine and
+# CMake: a line break or another control character (lost in the tools' line-wise lists), a
+# double quote (CMake's and Wine's command lines) or a backslash (a separator to Wine).
+velmora_check_path() {
+  case $1 in
+    *[[:cntrl:]]*) echo "${0##*/}: a path with a line break or another control character cannot be used: $1" >&2 ;;
+    *'"'*) echo "${0##*/}: a path with a double quote (\") cannot be used: $1" >&2 ;;
+    *\\*) echo "${0##*/}: a path with a backslash cannot be used: $1" >&2 ;;
+    *) return 0 ;;
+  esac
+  return 1
+}
 
 # The folder of the session that tools/wine-session holds on build tree BUILD for KEY (a
 # screen as WxHxD, or "display"), and its prefix.
@@ -194,6 +246,37 @@ velmora_session_dir() {
 }
 velmora_session_prefix() {
   echo "$1/wine/prefix-$2"
+}
+
+# The names that a session hands to what runs in it: its folder, display, prefix, its screen
+# (none for one on the caller's display), temporary folder, Wine's locale and every setting
+# of wine.env. A session that others may join (wine-session --start) writes them to the file
+# "env" in its folder.
+velmora_session_names() {
+  printf '%s\n' VELMORA_WINE_SESSION DISPLAY WINEPREFIX VELMORA_SESSION_SCREEN TMPDIR \
+    VELMORA_WINE_LOCALE
+  sed -n 's/^\([A-Z_]*\)=.*/\1/p' "$VELMORA_WINE_ENV_FILE" | grep -vx LC_ALL
+}
+
+# Whether the session of BUILD and KEY is a live one that others may join.
+velmora_session_live() {
+  local dir pid start
+  dir=$(velmora_session_dir "$1" "$2")
+  [ -f "$dir/env" ] || return 1
+  read -r pid start 2>/dev/null <"$dir/owner" || return 1
+  [ -n "$pid" ] && [ "$(velmora_process_start "$pid")" = "$start" ]
+}
+
+# Joins the session of BUILD and KEY when velmora_session_live: its names are exported
+# here, so that what this process runs is part of it.
+velmora_join_session() {
+  local dir name value
+  velmora_session_live "$1" "$2" || return 1
+  dir=$(velmora_session_dir "$1" "$2")
+  while IFS='=' read -r name value; do
+    [ -n "$name" ] && export "$name=$value"
+  done <"$dir/env"
+  [ "${VELMORA_WINE_SESSION:-}" = "$dir" ]
 }
 
 # Whether this process runs inside the live session of BUILD and KEY: the one that

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """A picture of the running program, as tools/run --snapshot takes it for the docs.
 
-    snapshot.py --build-dir BUILD [--hold KEYS] FILE.png
+    tools/snapshot.py --build-dir BUILD [--hold KEYS] FILE.png
 
 Run inside a session of tools/wine-session: starts velmora.exe, answers the start question
 with No, saves the client area once both cubes are drawn (with KEYS, X key names such as
@@ -14,22 +14,32 @@ import os
 import signal
 import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.dont_write_bytecode = True  # nothing left in the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
+                                "tests", "e2e"))
 import velmora_e2e  # noqa: E402
-from velmora_e2e import Failure, Program, RepoRoot, Session, Stopped, StopOnSignals  # noqa: E402
-from e2e_cases import ShotWhileHeld, StartQuestion  # noqa: E402
+from velmora_e2e import (  # noqa: E402
+    Failure, Program, RepoRoot, Session, Stopped, StopOnSignals, WindowTitle)
 
 # The whole snapshot's guard; the program starts and draws in a few seconds.
 SnapshotLimit = 120
+# Frames drawn with the keys down before the picture: enough for the held keys to show.
+HeldFrames = 4
 
 
 def Snapshot(session, path, keys):
     session.Launch(RepoRoot)
-    session.AnswerBox(session.FindWindow(StartQuestion[0]), "n")
-    program = Program(session, session.FindWindow("Velmora"))
+    # The first box is the start question.
+    session.AnswerBox(session.NextBox()[1], "n")
+    program = Program(session, session.FindWindow(WindowTitle))
     picture = program.WaitDrawn()
     if keys:
-        picture = ShotWhileHeld(session, program, keys)
+        for key in keys:
+            session.Press(key)
+        program.WaitFrames(HeldFrames)
+        picture = program.Shot()
+        for key in keys:
+            session.Release(key)
     picture.save(path)
     print("snapshot: %s" % path, file=sys.stderr)
     session.Tap("Escape")
