@@ -29,11 +29,8 @@ function(velmora_version_probe_header version)
     ${CMAKE_CURRENT_BINARY_DIR}/version_probe/velmora_version.h @ONLY)
 endfunction()
 velmora_version_probe_header(${velmora_probe_version})
-add_executable(release_version_probe ${CMAKE_CURRENT_LIST_DIR}/version_probe.cpp
-  ${PROJECT_SOURCE_DIR}/app/velmora.rc)
-# The probe's header first; the sources for the icon and the manifest the script names.
-target_include_directories(release_version_probe PRIVATE
-  ${CMAKE_CURRENT_BINARY_DIR}/version_probe ${PROJECT_SOURCE_DIR})
+add_executable(release_version_probe ${CMAKE_CURRENT_LIST_DIR}/version_probe.cpp)
+velmora_resource_script(release_version_probe ${CMAKE_CURRENT_BINARY_DIR}/version_probe)
 add_dependencies(release_resource_tests release_version_probe)
 add_test(NAME release.version_fields
   COMMAND release_resource_tests --gtest_filter=VersionRecord.*
