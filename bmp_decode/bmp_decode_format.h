@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
-// Where the fields of a BMP file stand, in bytes from the start of the file. Every reader and
-// writer of BMP bytes in the program and its tests takes them from here.
+// Where the fields of a BMP file stand, in bytes from the start of the file, as the decoder
+// reads them.
 
 // File header: type, file size, two reserved words, offset of the pixels.
 constexpr std::size_t FileHeaderBytes = 14;

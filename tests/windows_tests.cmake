@@ -14,6 +14,12 @@ include(GoogleTest)
 add_executable(wine_keeper support/wine_keeper.cpp)
 velmora_static_runtime(wine_keeper)
 
+# A frame loop's pass over the message queue, shared by the test programs and the bare
+# yardsticks of tests/perf (it uses nothing of the program).
+add_library(velmora_message_pump STATIC support/message_pump.cpp)
+target_include_directories(velmora_message_pump PUBLIC ${PROJECT_SOURCE_DIR})
+velmora_target_options(velmora_message_pump)
+
 add_library(velmora_test_support STATIC
   support/import_patch.cpp
   support/platform_spy.cpp
@@ -26,7 +32,7 @@ add_library(velmora_test_support STATIC
   support/expected_texts.cpp
   support/expect_box.cpp
 )
-target_link_libraries(velmora_test_support PUBLIC velmora_app gtest)
+target_link_libraries(velmora_test_support PUBLIC velmora_app velmora_message_pump gtest)
 velmora_target_options(velmora_test_support)
 
 # The X screen of a session that names none, as the tools read it.

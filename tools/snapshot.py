@@ -18,7 +18,8 @@ sys.dont_write_bytecode = True  # nothing left in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
                                 "tests", "e2e"))
 import velmora_e2e  # noqa: E402
-from velmora_e2e import Failure, Program, RepoRoot, Session, Stopped, StopOnSignals  # noqa: E402
+from velmora_e2e import (  # noqa: E402
+    Failure, Program, RepoRoot, Session, Stopped, StopOnSignals, WindowTitle)
 
 # The whole snapshot's guard; the program starts and draws in a few seconds.
 SnapshotLimit = 120
@@ -30,7 +31,7 @@ def Snapshot(session, path, keys):
     session.Launch(RepoRoot)
     # The first box is the start question.
     session.AnswerBox(session.NextBox()[1], "n")
-    program = Program(session, session.FindWindow("Velmora"))
+    program = Program(session, session.FindWindow(WindowTitle))
     picture = program.WaitDrawn()
     if keys:
         for key in keys:

@@ -38,7 +38,7 @@ bool ClassRegistered()
 {
     WNDCLASSEXA info = {};
     info.cbSize = sizeof info;
-    return GetClassInfoExA(GetModuleHandleA(nullptr), "OpenGL", &info) != 0;
+    return GetClassInfoExA(GetModuleHandleA(nullptr), Expected::RenderWindowClass, &info) != 0;
 }
 
 std::vector<std::string> BoxTexts()
@@ -294,9 +294,9 @@ TEST_F(RenderWindowTest, WindowedOpeningMakesAFramedWindowAtTheOrigin)
 
     char text[64] = {};
     GetClassNameA(MainWindow, text, sizeof text);
-    EXPECT_STREQ(text, "OpenGL");
+    EXPECT_STREQ(text, Expected::RenderWindowClass);
     GetWindowTextA(MainWindow, text, sizeof text);
-    EXPECT_STREQ(text, "Velmora");
+    EXPECT_STREQ(text, Expected::RenderWindowTitle);
     EXPECT_EQ(Spy.windowStyles[0], WS_OVERLAPPEDWINDOW | Clipping);
     EXPECT_EQ(Spy.windowExtendedStyles[0], DWORD(WS_EX_APPWINDOW | WS_EX_WINDOWEDGE));
     EXPECT_TRUE(IsWindowVisible(MainWindow));
@@ -416,7 +416,7 @@ TEST_F(RenderWindowTest, ClassRecordHasThePlatformsSizeAndTheProgramsProcedure)
     EXPECT_EQ(record.hbrBackground, nullptr);
     EXPECT_EQ(record.lpszMenuName, nullptr);
     EXPECT_EQ(record.hIconSm, nullptr);
-    EXPECT_STREQ(record.lpszClassName, "OpenGL");
+    EXPECT_STREQ(record.lpszClassName, Expected::RenderWindowClass);
 }
 
 TEST_F(RenderWindowTest, PixelFormatTemplateIsFilledOnceAndReused)

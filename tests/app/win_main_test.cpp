@@ -155,24 +155,9 @@ TEST_F(WinMainTest, RealStartBoxAnsweredNoOpensAWindow)
     EXPECT_EQ(Spy.Count("ChangeDisplaySettingsA"), 0);
 }
 
-TEST_F(WinMainTest, EscDrawsItsFrameButNeverShowsIt)
-{
-    Spy.boxAnswers = {IDNO};
-    OnFrame([](int frame) {
-        if (frame == 3)
-            KeyStateTable[KeySlotEscape] = 1;
-    });
-    EXPECT_EQ(RunWinMain(), 0);
-
-    EXPECT_EQ(Spy.framesDrawn, 3);
-    EXPECT_EQ(Spy.swaps, 2);
-    EXPECT_TRUE(EndsWith(Spy.calls, FullTeardown));
-    EXPECT_EQ(Spy.Count("DestroyWindow"), 1);
-    EXPECT_EQ(MainWindow, nullptr);
-}
-
 // Key messages posted while a frame is drawn are all handled before the next one: a tap's
-// key-down and key-up both come before the loop looks at the keys again.
+// key-down and key-up both come before the loop looks at the keys again. The frame that
+// finds Esc is drawn but never shown: the loop ends without swapping it.
 TEST_F(WinMainTest, EscPressedBetweenFramesEndsAfterTheNextFrame)
 {
     struct Row
@@ -199,6 +184,7 @@ TEST_F(WinMainTest, EscPressedBetweenFramesEndsAfterTheNextFrame)
         EXPECT_EQ(Spy.swaps, 2);
         EXPECT_TRUE(EndsWith(Spy.calls, FullTeardown));
         EXPECT_EQ(Spy.Count("DestroyWindow"), 1);
+        EXPECT_EQ(MainWindow, nullptr);
     }
 }
 
@@ -296,38 +282,46 @@ TEST_F(WinMainTest, ClickOnTheCloseBoxEndsTheProgram)
     EXPECT_FALSE(GuardFired);
 }
 
+// Minimised after the first swap: the loop goes on swapping without drawing until the window
+// is restored, and a close request ends it either way.
 TEST_F(WinMainTest, MinimisedWindowSwapsWithoutDrawing)
 {
-    Spy.boxAnswers = {IDNO};
-    std::vector<int> framesAtSwap;
-    OnSwap([&](int swap) {
-        framesAtSwap.push_back(Spy.framesDrawn);
-        if (swap == 1)
-            PostMessageA(MainWindow, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 1), 0);
-        if (swap == 5)
-            PostMessageA(MainWindow, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), 0);
-    });
-    OnFrame([](int frame) {
-        if (frame == 2)
-            PostMessageA(MainWindow, WM_CLOSE, 0, 0);
-    });
-    EXPECT_EQ(RunWinMain(), 0);
-    EXPECT_EQ(framesAtSwap, (std::vector<int>{1, 1, 1, 1, 1, 2}));
-}
-
-TEST_F(WinMainTest, MinimisedWindowStillEndsOnACloseRequest)
-{
-    Spy.boxAnswers = {IDNO};
-    OnSwap([](int swap) {
-        if (swap == 1)
-            PostMessageA(MainWindow, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 1), 0);
-        if (swap == 4)
-            PostMessageA(MainWindow, WM_CLOSE, 0, 0);
-    });
-    EXPECT_EQ(RunWinMain(), 0);
-    EXPECT_EQ(Spy.framesDrawn, 1);
-    EXPECT_EQ(Spy.swaps, 4);
-    EXPECT_EQ(Spy.Count("DestroyWindow"), 1);
+    struct Row
+    {
+        const char* how;
+        int restoreAtSwap; // 0: never restored
+        int closeAtSwap;   // 0: not while minimised
+        int closeAtFrame;  // 0: not in a frame
+        std::vector<int> framesAtSwap;
+    };
+    const Row rows[] = {
+        {"restored at the fifth swap, closed in the next frame", 5, 0, 2, {1, 1, 1, 1, 1, 2}},
+        {"closed while minimised", 0, 4, 0, {1, 1, 1, 1}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.how);
+        StartRow();
+        Spy.boxAnswers = {IDNO};
+        std::vector<int> framesAtSwap;
+        OnSwap([&](int swap) {
+            framesAtSwap.push_back(Spy.framesDrawn);
+            if (swap == 1)
+                PostMessageA(MainWindow, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 1), 0);
+            if (swap == row.restoreAtSwap)
+                PostMessageA(MainWindow, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), 0);
+            if (swap == row.closeAtSwap)
+                PostMessageA(MainWindow, WM_CLOSE, 0, 0);
+        });
+        OnFrame([&](int frame) {
+            if (frame == row.closeAtFrame)
+                PostMessageA(MainWindow, WM_CLOSE, 0, 0);
+        });
+        EXPECT_EQ(RunWinMain(), 0);
+        EXPECT_EQ(framesAtSwap, row.framesAtSwap);
+        EXPECT_EQ(Spy.swaps, static_cast<int>(row.framesAtSwap.size()));
+        EXPECT_EQ(Spy.framesDrawn, row.framesAtSwap.back());
+        EXPECT_EQ(Spy.Count("DestroyWindow"), 1);
+    }
 }
 
 struct LoopSnapshot

@@ -32,7 +32,7 @@ from velmora_e2e import (  # noqa: E402
     Blobs, CaseArguments, ClientHeight, ClientWidth, Failure, Font, FrameGuard, GreenArrow, Grey,
     LeftHalf, NearColour, Paper, Part, Program, RedLetter, RepoRoot, RightHalf, RunCases, Session,
     SlowestFrameRate, WholeScene, check, log)
-from expected_texts import Box, HelpPage  # noqa: E402
+from expected_texts import Box, HelpPage, WindowClass, WindowTitle  # noqa: E402
 import checks  # noqa: E402
 
 Cases = {}
@@ -75,7 +75,7 @@ def Start(session, answer="n", cwd=RepoRoot):
 
 
 def RenderWindow(session):
-    return Program(session, session.FindWindow("Velmora"))
+    return Program(session, session.FindWindow(WindowTitle))
 
 
 def NextWindow(session, old, timeout=10):
@@ -83,16 +83,16 @@ def NextWindow(session, old, timeout=10):
     end = time.time() + timeout
     while time.time() < end:
         for name, window in session.TopWindows():
-            if name == "Velmora" and window.id != old.window.id:
+            if name == WindowTitle and window.id != old.window.id:
                 return Program(session, window)
         time.sleep(0.05)
     raise Failure("F1 opened no new window within %d s" % timeout)
 
 
-def Win32Window(session, title="Velmora"):
+def Win32Window(session, title=WindowTitle):
     windows, mode = session.Probe()
-    found = [w for w in windows if w["title"] == title and w["class"] == "OpenGL"]
-    check(len(found) == 1, "%d windows of class OpenGL titled %r" % (len(found), title))
+    found = [w for w in windows if w["title"] == title and w["class"] == WindowClass]
+    check(len(found) == 1, "%d windows of class %s titled %r" % (len(found), WindowClass, title))
     return found[0], mode
 
 
@@ -180,7 +180,7 @@ def Quit(session):
 def SwitchMode(session, program):
     """F1 tapped, then the render window goes: the switch has begun."""
     session.Tap("F1")
-    session.WaitGone("Velmora", window=program.window)
+    session.WaitGone(WindowTitle, window=program.window)
 
 
 # --- the camera, worked out from the flight rules -----------------------------------------
@@ -864,7 +864,7 @@ def broken_pictures(session):
         Start(session, "n", cwd=work)
         session.ExpectBox(*FontFailed, behind=True)
         box = session.ExpectBox(*ConversionFailed, owned=True, behind=True)
-        check(box["owner"] == "Velmora", "the loader's box belongs to %r" % box["owner"])
+        check(box["owner"] == WindowTitle, "the loader's box belongs to %r" % box["owner"])
         session.ExpectBox(*CubeFailed, behind=True)
         session.ExpectBox(*InitFailed, behind=False)
         Finish(session)

@@ -81,6 +81,10 @@ def Read(path=DefPath):
 
 Texts, BoxTypes, TeardownCalls, HelpPage = Read()
 
+# The render window's title and class, as the X server and Win32 name it.
+WindowTitle = Texts["RenderWindowTitle"].decode("ascii")
+WindowClass = Texts["RenderWindowClass"].decode("ascii")
+
 
 def Box(caption, text, boxType):
     """(caption, text, icon, buttons) of a box, from the names of its rows: caption and text

@@ -21,6 +21,8 @@ from Xlib import X, XK, display as xdisplay
 from Xlib.ext import xtest
 
 sys.dont_write_bytecode = True  # nothing left in the source tree
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from expected_texts import WindowTitle  # noqa: E402
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
                                 "harness"))
 from checks import Failure, WaitFor, check  # noqa: E402,F401 (the cases take them from here)
@@ -296,7 +298,7 @@ class Session:
         end = time.time() + timeout
         while time.time() < end:
             for name, window in self.TopWindows():
-                if name != "Velmora":
+                if name != WindowTitle:
                     return name, window
             if self.program and not self.Running():
                 raise Failure("the program ended (%s) before the next box"
@@ -401,7 +403,7 @@ class Session:
         check(int(box["owned"]) == int(owned), "box %r: owned=%s, expected %s"
               % (caption, box["owned"], int(owned)))
         if behind is not None:
-            shown = any(name == "Velmora" for name, _ in self.TopWindows())
+            shown = any(name == WindowTitle for name, _ in self.TopWindows())
             check(shown == behind, "box %r: the render window is %s" % (
                 caption, "still there" if shown else "not there"))
         log("box %r: %r, %s icon, buttons %r" % (caption, box["text"], icon, box["buttons"]))

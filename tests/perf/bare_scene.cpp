@@ -6,37 +6,15 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include "render/cube_geometry.h"
+#include "state/screen_geometry.h"
 #include "tests/perf/first_frame_report.h"
 
-static const char BareClassName[] = "BareCubes";
-constexpr int ClientWidth = 800;
-constexpr int ClientHeight = 600;
-constexpr int TextureSide = 256;
-constexpr float CornerNormal = 0.577f;
-constexpr int CursorCentreX = 400;
-constexpr int CursorCentreY = 300;
+// The yardstick draws the program's scene, from its data (the cube table, the window's size,
+// the cursor centre), with drawing code of its own.
 
-// The same 24 corners as the program's cube: (s, t) at (x, y, z), one face per row.
-struct BareCorner
-{
-    float s, t, x, y, z;
-};
-struct BareFace
-{
-    float normal[3];
-    BareCorner corners[4];
-};
-static const BareFace BareFaces[] = {
-    {{0, 0, 1}, {{0, 0, -1, -1, 1}, {1, 0, 1, -1, 1}, {1, 1, 1, 1, 1}, {0, 1, -1, 1, 1}}}, // front
-    {{0, 0, -1},
-     {{1, 0, -1, -1, -1}, {1, 1, -1, 1, -1}, {0, 1, 1, 1, -1}, {0, 0, 1, -1, -1}}},        // back
-    {{0, 1, 0}, {{0, 1, -1, 1, -1}, {0, 0, -1, 1, 1}, {1, 0, 1, 1, 1}, {1, 1, 1, 1, -1}}}, // top
-    {{0, -1, 0},
-     {{1, 1, -1, -1, -1}, {0, 1, 1, -1, -1}, {0, 0, 1, -1, 1}, {1, 0, -1, -1, 1}}},        // bottom
-    {{1, 0, 0}, {{1, 0, 1, -1, -1}, {1, 1, 1, 1, -1}, {0, 1, 1, 1, 1}, {0, 0, 1, -1, 1}}}, // right
-    {{-1, 0, 0},
-     {{0, 0, -1, -1, -1}, {1, 0, -1, -1, 1}, {1, 1, -1, 1, 1}, {0, 1, -1, 1, -1}}}, // left
-};
+static const char BareClassName[] = "BareCubes";
+constexpr int TextureSide = 256;
 
 static const float Black[4] = {0, 0, 0, 1};
 static const float White[4] = {1, 1, 1, 1};
@@ -89,7 +67,7 @@ int OpenBareScene(BareScene* scene, HINSTANCE instance)
 
     DWORD style = WS_OVERLAPPEDWINDOW;
     DWORD extendedStyle = WS_EX_APPWINDOW | WS_EX_WINDOWEDGE;
-    RECT frame = {0, 0, ClientWidth, ClientHeight};
+    RECT frame = {0, 0, WindowWidth, WindowHeight};
     AdjustWindowRectEx(&frame, style, FALSE, extendedStyle);
     scene->window = CreateWindowExA(
         extendedStyle, BareClassName, "Bare cubes", style | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0,
@@ -117,10 +95,10 @@ int OpenBareScene(BareScene* scene, HINSTANCE instance)
     MarkMilestone("context");
     ShowWindow(scene->window, SW_SHOW);
 
-    glViewport(0, 0, ClientWidth, ClientHeight);
+    glViewport(0, 0, WindowWidth, WindowHeight);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    gluPerspective(45.0, static_cast<double>(ClientWidth) / ClientHeight, 0.1, 100.0);
+    gluPerspective(45.0, static_cast<double>(WindowWidth) / WindowHeight, 0.1, 100.0);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
 
@@ -164,9 +142,9 @@ void DrawBareFrame(BareScene* scene)
     glColor3f(1, 1, 1);
     glBindTexture(GL_TEXTURE_2D, scene->textures[1]);
     glBegin(GL_QUADS);
-    for (const BareFace& face : BareFaces) {
+    for (const CubeFace& face : CubeFaces) {
         glNormal3fv(face.normal);
-        for (const BareCorner& corner : face.corners) {
+        for (const CubeCorner& corner : face.corners) {
             glTexCoord2f(corner.s, corner.t);
             glVertex3f(corner.x, corner.y, corner.z);
         }
@@ -177,9 +155,10 @@ void DrawBareFrame(BareScene* scene)
     glTranslatef(2, 0, 0);
     RotateBySpin(scene->spin);
     glBegin(GL_QUADS);
-    for (const BareFace& face : BareFaces) {
-        for (const BareCorner& corner : face.corners) {
-            glNormal3f(CornerNormal * corner.x, CornerNormal * corner.y, CornerNormal * corner.z);
+    for (const CubeFace& face : CubeFaces) {
+        for (const CubeCorner& corner : face.corners) {
+            glNormal3f(CornerNormalScale * corner.x, CornerNormalScale * corner.y,
+                       CornerNormalScale * corner.z);
             glTexCoord2f(corner.s, corner.t);
             glVertex3f(corner.x, corner.y, corner.z);
         }

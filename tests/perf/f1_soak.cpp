@@ -37,6 +37,7 @@
 #include "state/screen_geometry.h"
 #include "tests/perf/process_counts.h"
 #include "tests/perf/soak_verdict.h"
+#include "tests/support/message_pump.h"
 #include "tests/support/platform_spy.h"
 
 // Often enough for many overlapping stretches in a short soak (see JudgeSoak).
@@ -208,13 +209,9 @@ static void Collect(Tally* tally)
 
 static void PumpAndDraw()
 {
-    MSG message;
     for (int frame = 0; frame < FramesPerOpening;) {
-        if (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageA(&message);
+        if (PumpOneMessage(nullptr))
             continue;
-        }
         RenderFrame();
         SwapBuffers(DeviceContext);
         ++frame;

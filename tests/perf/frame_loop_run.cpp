@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "tests/support/message_pump.h"
+
 FrameLoopSettings ReadFrameLoopSettings(int argc, char** argv)
 {
     FrameLoopSettings settings = {0.5, 2.0};
@@ -32,13 +34,9 @@ double RunFrameLoop(void (*drawFrame)(void* context), void* context, HDC deviceC
     bool counting = false;
     long frames = 0;
     double elapsed = 0.0;
-    MSG message;
     for (;;) {
-        if (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageA(&message);
+        if (PumpOneMessage(nullptr))
             continue;
-        }
         drawFrame(context);
         SwapBuffers(deviceContext);
 

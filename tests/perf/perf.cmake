@@ -2,10 +2,12 @@
 # apart, below): a benchmark fails nothing. Both programs of a pair are built alike
 # (options, static runtime, subsystem), so that a pair differs only in what is measured.
 
-# The yardstick: two lit, textured cubes and nothing else, without any of the program's code.
+# The yardstick: two lit, textured cubes and nothing else, drawn by none of the program's code;
+# it takes only the program's data (the cube table, the screen geometry).
 add_library(velmora_bare_scene STATIC perf/bare_scene.cpp perf/first_frame_report.cpp)
 target_include_directories(velmora_bare_scene PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(velmora_bare_scene PUBLIC opengl32 glu32)
+target_link_libraries(velmora_bare_scene PUBLIC velmora_render_core velmora_message_pump opengl32
+  glu32)
 velmora_target_options(velmora_bare_scene)
 
 # Frames per second: the program's RenderFrame and swap against the bare cubes.

@@ -8,6 +8,7 @@
 #include <GL/gl.h>
 
 #include "tests/perf/first_frame_report.h"
+#include "tests/support/expected_texts.h"
 #include "tests/support/import_patch.h"
 
 static decltype(&MessageBoxA) RealMessageBoxA;
@@ -23,7 +24,7 @@ static decltype(&ShowCursor) RealShowCursor;
 
 static int WINAPI AnswerStartQuestion(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
 {
-    if (caption && std::strcmp(caption, "Start FullScreen?") == 0) {
+    if (caption && std::strcmp(caption, Expected::StartCaption) == 0) {
         MarkMilestone("question");
         return IDNO;
     }

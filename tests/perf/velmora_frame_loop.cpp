@@ -29,6 +29,7 @@
 #include "tests/perf/bare_scene.h"
 #include "tests/perf/frame_loop_run.h"
 #include "tests/support/import_patch.h"
+#include "tests/support/message_pump.h"
 
 enum FramePart
 {
@@ -127,12 +128,9 @@ static double Now()
 static double DrawTurn(BareScene* bare, bool bareCursor, long* messages)
 {
     double start = Now();
-    MSG message;
     for (int frame = 0; frame < FramesPerTurn;) {
-        if (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (PumpOneMessage(nullptr)) {
             ++*messages;
-            TranslateMessage(&message);
-            DispatchMessageA(&message);
             continue;
         }
         if (bare && bareCursor)

@@ -62,6 +62,8 @@ Utf8Mark = b"\xef\xbb\xbf"
 MessagesHeading = "## The program's messages"
 # The loader's open failure shows with the file's name between its two parts.
 OpenFailureParts = ("OpenFailedBefore", "FontFile", "OpenFailedAfter")
+# The table's rows that are not in a box: the render window's own title and class.
+WindowTexts = ("RenderWindowTitle", "RenderWindowClass")
 # The processor of each zip's program, by the end of the zip's name.
 PackageMachines = {"win32": "x86", "win64": "x86-64"}
 # The functions the program may import: all present on Windows 7.
@@ -188,6 +190,8 @@ def BoxTexts():
     texts = {name: text.decode("cp1250") for name, text in expected_texts.Read()[0].items()}
     texts["OpenFailed"] = "".join(texts[part] for part in OpenFailureParts)
     del texts[OpenFailureParts[0]], texts[OpenFailureParts[-1]]
+    for name in WindowTexts:
+        del texts[name]
     return {name: Spaced(text) for name, text in texts.items()}
 
 

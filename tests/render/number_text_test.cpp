@@ -37,23 +37,19 @@ struct NumberCase
     const char* text;
 };
 
-// Every rate of the format's worked examples, as written.
-static const NumberCase WorkedExamples[] = {
-    {60, "60."},     {59.94, "59.94"}, {143.25, "143.3"},     {1234.4, "1234"},   {9999.7, "10000"},
-    {9.9996, "10."}, {0.5, "0.5"},     {12345, "1.235e+004"}, {10000, "1.e+004"}, {0.05, "5.e-002"},
-};
-
+// Every rate of the format's worked examples, as written and as FrameRate, a float, holds it
+// after the rounding: both give the text of the example.
 TEST(FormatFrameRateTest, WorkedExamples)
 {
-    for (const NumberCase& c : WorkedExamples)
+    static const NumberCase cases[] = {
+        {60, "60."},        {59.94, "59.94"},  {143.25, "143.3"}, {1234.4, "1234"},
+        {9999.7, "10000"},  {9.9996, "10."},   {0.5, "0.5"},      {12345, "1.235e+004"},
+        {10000, "1.e+004"}, {0.05, "5.e-002"},
+    };
+    for (const NumberCase& c : cases) {
         EXPECT_EQ(Format(c.value), c.text) << c.value;
-}
-
-// FrameRate is a float: the same examples after the float rounding give the same texts.
-TEST(FormatFrameRateTest, WorkedExamplesAsFloatRates)
-{
-    for (const NumberCase& c : WorkedExamples)
-        EXPECT_EQ(Format((float)c.value), c.text) << (float)c.value;
+        EXPECT_EQ(Format((float)c.value), c.text) << "the float " << (float)c.value;
+    }
 }
 
 TEST(FormatFrameRateTest, Boundaries)

@@ -195,6 +195,28 @@ protected:
         return ReadWindowPixels(GL_BACK);
     }
 
+    // FACE of both cubes in the start view, the cubes turned by SPIN: the left, flat-lit cube
+    // as LEFT says and the right, smooth-lit one as RIGHT.
+    void ExpectBothCubes(const PixelImage& pixels, const FaceFrame& face, const float spin[3],
+                         const ExpectedColour& left, const ExpectedColour& right)
+    {
+        Matrix4 viewProjection = Projection() * StartView();
+        EXPECT_TRUE(FaceShows(
+            pixels, picture, viewProjection * CubeModel(-2, spin[0], spin[1], spin[2]), face, left))
+            << "the left cube";
+        EXPECT_TRUE(FaceShows(
+            pixels, picture, viewProjection * CubeModel(2, spin[0], spin[1], spin[2]), face, right))
+            << "the right cube";
+    }
+
+    // The front faces of the unturned cubes; by default lit and textured, as at start.
+    void ExpectFrontFaces(const PixelImage& pixels, const ExpectedColour& left = Textured(1.0),
+                          const ExpectedColour& right = Textured(SmoothFaceBrightness))
+    {
+        const float noSpin[3] = {0, 0, 0};
+        ExpectBothCubes(pixels, Front, noSpin, left, right);
+    }
+
     Picture picture;
 };
 
@@ -203,11 +225,7 @@ TEST_F(SceneTest, FirstFrameLightsTheFlatFrontFullyAndTheSmoothOneAtItsNormalsSh
     StartFrame();
     PixelImage pixels = DrawFrame();
 
-    Matrix4 viewProjection = Projection() * StartView();
-    EXPECT_TRUE(
-        FaceShows(pixels, picture, viewProjection * CubeModel(-2, 0, 0, 0), Front, Textured(1.0)));
-    EXPECT_TRUE(FaceShows(pixels, picture, viewProjection * CubeModel(2, 0, 0, 0), Front,
-                          Textured(SmoothFaceBrightness)));
+    ExpectFrontFaces(pixels);
     EXPECT_EQ(Spy.swaps, 0) << "the frame loop swaps, not the frame";
 
     // Between and around the cubes the clear colour shows.
@@ -270,17 +288,13 @@ TEST_F(SceneTest, LightingAndTexturingKeysActOnlyInTheFramesTheyAreHeld)
         {false, true, White(1.0), White(SmoothFaceBrightness)}, // white, shaded
         {true, true, White(1.0), White(1.0)},                   // flat silhouettes
     };
-    Matrix4 viewProjection = Projection() * StartView();
     for (const Row& row : rows) {
         SCOPED_TRACE(::testing::Message() << "L " << row.lightingOff << ", T " << row.texturingOff);
         StartFrame();
         KeyStateTable[KeySlotLightingOff] = row.lightingOff;
         KeyStateTable[KeySlotTexturingOff] = row.texturingOff;
         PixelImage pixels = DrawFrame();
-        EXPECT_TRUE(
-            FaceShows(pixels, picture, viewProjection * CubeModel(-2, 0, 0, 0), Front, row.left));
-        EXPECT_TRUE(
-            FaceShows(pixels, picture, viewProjection * CubeModel(2, 0, 0, 0), Front, row.right));
+        ExpectFrontFaces(pixels, row.left, row.right);
         // Whatever was held, the frame ends unlit and textured, and the keys stay as they were.
         EXPECT_FALSE(glIsEnabled(GL_LIGHTING));
         EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
@@ -289,11 +303,7 @@ TEST_F(SceneTest, LightingAndTexturingKeysActOnlyInTheFramesTheyAreHeld)
 
         // Released: the very next frame looks normal again.
         StartFrame();
-        pixels = DrawFrame();
-        EXPECT_TRUE(FaceShows(pixels, picture, viewProjection * CubeModel(-2, 0, 0, 0), Front,
-                              Textured(1.0)));
-        EXPECT_TRUE(FaceShows(pixels, picture, viewProjection * CubeModel(2, 0, 0, 0), Front,
-                              Textured(SmoothFaceBrightness)));
+        ExpectFrontFaces(DrawFrame());
     }
 }
 
@@ -311,19 +321,13 @@ TEST_F(SceneTest, EveryFaceSeenHeadOnIsLitFromTheViewer)
         {&Front, {0, 0, 0}},    {&Back, {0, 180, 0}},  {&Top, {90, 0, 0}},
         {&Bottom, {-90, 0, 0}}, {&Right, {0, -90, 0}}, {&Left, {0, 90, 0}},
     };
-    Matrix4 viewProjection = Projection() * StartView();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.face->name);
         StartFrame();
         for (int axis = 0; axis < 3; ++axis)
             SpinAngles[axis] = row.spin[axis];
-        PixelImage pixels = DrawFrame();
-        EXPECT_TRUE(FaceShows(pixels, picture,
-                              viewProjection * CubeModel(-2, row.spin[0], row.spin[1], row.spin[2]),
-                              *row.face, Textured(1.0)));
-        EXPECT_TRUE(FaceShows(pixels, picture,
-                              viewProjection * CubeModel(2, row.spin[0], row.spin[1], row.spin[2]),
-                              *row.face, Textured(SmoothFaceBrightness)));
+        ExpectBothCubes(DrawFrame(), *row.face, row.spin, Textured(1.0),
+                        Textured(SmoothFaceBrightness));
     }
 }
 
@@ -418,12 +422,7 @@ TEST_F(SceneTest, ReopenedWindowDrawsWithTexturesOfItsOwnContext)
     ASSERT_NE(RenderContext, nullptr);
 
     StartFrame();
-    PixelImage pixels = DrawFrame();
-    Matrix4 viewProjection = Projection() * StartView();
-    EXPECT_TRUE(
-        FaceShows(pixels, picture, viewProjection * CubeModel(-2, 0, 0, 0), Front, Textured(1.0)));
-    EXPECT_TRUE(FaceShows(pixels, picture, viewProjection * CubeModel(2, 0, 0, 0), Front,
-                          Textured(SmoothFaceBrightness)));
+    ExpectFrontFaces(DrawFrame());
 }
 
 // The rate is one over the time since the last reading: the opening's timer start for the

@@ -1,6 +1,13 @@
 #include "tests/support/expected_texts.h"
 
+#include <windows.h>
+
 namespace Expected {
+
+static_assert(IconQuestion == MB_ICONQUESTION && IconWarning == MB_ICONWARNING &&
+                  IconError == MB_ICONERROR && IconInformation == MB_ICONINFORMATION,
+              "the icons' bits");
+static_assert(ButtonsOk == MB_OK && ButtonsYesNo == MB_YESNO, "the buttons' bits");
 
 #define EXPECTED_TEXT(name, text)
 #define EXPECTED_BOX_TYPE(name, icon, buttons)

@@ -3,23 +3,24 @@
 #include <string>
 #include <vector>
 
-#include <windows.h>
-
 // What the tests expect the program to show and do, from tests/support/expected_texts.def:
-// Expected::ImageFailed, Expected::SetupBoxType and so on.
+// Expected::ImageFailed, Expected::SetupBoxType and so on. Needs no windows.h, so that the
+// native tests read the same table.
 namespace Expected {
 
-constexpr UINT IconNoIcon = 0;
-constexpr UINT IconQuestion = MB_ICONQUESTION;
-constexpr UINT IconWarning = MB_ICONWARNING;
-constexpr UINT IconError = MB_ICONERROR;
-constexpr UINT IconInformation = MB_ICONINFORMATION;
-constexpr UINT ButtonsOk = MB_OK;
-constexpr UINT ButtonsYesNo = MB_YESNO;
+// A box's style bits as the Win32 message-box call takes them (MB_ICONQUESTION and so on,
+// checked against windows.h in expected_texts.cpp).
+constexpr unsigned IconNoIcon = 0;
+constexpr unsigned IconQuestion = 0x20;
+constexpr unsigned IconWarning = 0x30;
+constexpr unsigned IconError = 0x10;
+constexpr unsigned IconInformation = 0x40;
+constexpr unsigned ButtonsOk = 0x0;
+constexpr unsigned ButtonsYesNo = 0x4;
 
 #define EXPECTED_TEXT(name, text) inline constexpr char name[] = text;
 #define EXPECTED_BOX_TYPE(name, icon, buttons)                                                     \
-    inline constexpr UINT name = Icon##icon | Buttons##buttons;
+    inline constexpr unsigned name = Icon##icon | Buttons##buttons;
 #define EXPECTED_TEARDOWN_CALL(call)
 #define EXPECTED_HELP_LINE(column, row, set, red, green, blue, text)
 #define EXPECTED_HELP_CREDIT(column, row, set, red, green, blue)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/render_window.h"
+#include "tests/support/message_pump.h"
 
 const KeyMessage KeyPress = {WM_KEYDOWN, 0x00000001};
 const KeyMessage KeyRepeat = {WM_KEYDOWN, 0x40000001};
@@ -32,13 +33,9 @@ long long DispatchWaitingMessages()
 {
     long long quitCode = -1;
     MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-        if (message.message == WM_QUIT) {
+    while (PumpOneMessage(&message)) {
+        if (message.message == WM_QUIT)
             quitCode = static_cast<long long>(message.wParam);
-            continue;
-        }
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
     }
     return quitCode;
 }
