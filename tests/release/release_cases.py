@@ -456,7 +456,7 @@ def tools_package(release, work):
     made = set(os.listdir(folder))
     check(made == set(zips) | {SumsFile}, "build/release holds %s, not %s"
           % (sorted(made), sorted(set(zips) | {SumsFile})))
-    printed = set(result.stdout.split())
+    printed = set(result.stdout.splitlines())
     wanted = {os.path.join(folder, name) for name in list(zips) + [SumsFile]}
     check(printed == wanted, "tools/package printed %s, not %s" % (sorted(printed), sorted(wanted)))
     with open(os.path.join(folder, SumsFile)) as file:

@@ -38,9 +38,12 @@ add_test(NAME release.version_fields
   WORKING_DIRECTORY $<TARGET_FILE_DIR:release_version_probe>)
 set_tests_properties(release.version_fields PROPERTIES FIXTURES_REQUIRED wine_session TIMEOUT 60)
 
-# The zip is made once per run, the way a release is made, and the cases read it.
+# The zip is made once per run, the way a release is made (tools/package runs cpack too), and
+# the cases read it. CPack itself, not the package target: CMake's Ninja generator makes no
+# such target in a build tree whose path holds a dollar sign.
 add_test(NAME release.package
-  COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target package)
+  COMMAND ${CMAKE_CPACK_COMMAND} --config ${CMAKE_BINARY_DIR}/CPackConfig.cmake
+  WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
 # It runs the build tool in this build tree: one such test at a time.
 set_tests_properties(release.package PROPERTIES FIXTURES_SETUP velmora_package
   RESOURCE_LOCK velmora_build_tree TIMEOUT 300)

@@ -4,6 +4,10 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 // The real pictures of tests/data/pictures, written by PIL and by ImageMagick
 // (tests/data/make_pictures.py), none of them square: every depth the loader takes but 16
 // bits (which neither writes without colour masks), both header kinds, and rows top down.
@@ -35,11 +39,22 @@ inline std::string RealPicturePath(const RealPicture& picture, const char* exten
     return std::string(VELMORA_TEST_PICTURES) + "/" + picture.name + extension;
 }
 
-// The file's bytes; empty when it cannot be read.
+// The file's bytes; empty when it cannot be read. The path is CMake's, in UTF-8: on Windows
+// it is opened by its wide name, since the system's ANSI code page may not spell every letter
+// of the checkout's folders.
 inline std::vector<unsigned char> ReadRealPictureFile(const std::string& path)
 {
     std::vector<unsigned char> bytes;
+#ifdef _WIN32
+    std::wstring wide(path.size() + 1, L'\0');
+    int units =
+        MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, &wide[0], static_cast<int>(wide.size()));
+    if (units == 0)
+        return bytes;
+    std::FILE* file = _wfopen(wide.c_str(), L"rb");
+#else
     std::FILE* file = std::fopen(path.c_str(), "rb");
+#endif
     if (file == nullptr)
         return bytes;
     unsigned char buffer[4096];
