@@ -7,6 +7,7 @@
 #                   no process of its own (its time-out's watchdog, its tee) is left when it
 #                   returns
 #   owner_gone      a SIGKILLed wine-exec leaves no watchdog behind
+#   sigint_ignored  a run started with SIGINT ignored keeps it ignored in its children
 #   hostile_values  a screen or build directory that would become a path outside the build
 #                   tree, or one the tools cannot carry, is refused before anything runs
 #   time_out        a program that never ends fails on wine-exec's --timeout, and is ended
@@ -179,6 +180,18 @@ case $case in
       done
     done
     ;;
+  sigint_ignored)
+    # A run started with SIGINT ignored (a script's background job) keeps it ignored in what
+    # it runs; one started with it at its default gives its children the default too.
+    for row in "ignored|INT" "default|"; do
+      handling=$(
+        [ "${row%%|*}" = default ] || trap '' INT
+        bash -c '. "$1"; velmora_run_child env --list-signal-handling true' sh \
+          "$root/tools/lib/process.sh" 2>&1 | grep -o '^INT' )
+      [ "$handling" = "${row#*|}" ] ||
+        fail "a run started with SIGINT ${row%%|*}: its child's SIGINT handling is '${handling:-default}'"
+    done
+    ;;
   owner_gone)
     start_stuck --timeout 600
     kill -KILL "$runner"
@@ -202,6 +215,8 @@ case $case in
                "session|--build-dir|$work/new${nl}line|a path with a line break" \
                "exec|--build-dir|$work/new${nl}line|a path with a line break" \
                "session|--build-dir|$work/new\"quote|a path with a double quote" \
+               "session|--build-dir|$work/it's|a path with a single quote" \
+               "exec|--build-dir|$work/new\$(touch $work/ran)|a path with a dollar sign" \
                "exec|--build-dir|$work/b|--timeout|3;touch $work/ran|not a number of seconds"; do
       IFS='|' read -r -d '' -a words <<<"$row" || true
       words[-1]=${words[-1]%$'\n'}
@@ -221,7 +236,7 @@ case $case in
       if [ "$(cat "$victim/important.txt" 2>/dev/null)" != keep ] || [ -e "$work/victim.lock" ]; then
         fail "$tool ${options[*]}: a file outside the build tree was touched"
       fi
-      if [ -e "$work/new${nl}line" ] || [ -e "$work/new\"quote" ]; then
+      if [ -e "$work/new${nl}line" ] || [ -e "$work/new\"quote" ] || [ -e "$work/it's" ]; then
         fail "$tool ${options[*]}: a refused build directory was made"
       fi
     done
