@@ -490,6 +490,7 @@ EOF
       fail "the run did not say that SIG$signal stopped it"
     # Everything of it ended when told: its command, and Wine's processes by wineserver -k.
     grep -F SIGKILL "$work/err" && fail "the run needed SIGKILL to end"
+    [ -e "$(velmora_session_dir "$fake" "$VELMORA_SCREEN")" ] && fail "the session's folder was left"
     "$root/tools/check-leftovers" --mark "$mark" --since "$since" --tmp /tmp --tmp "$TMPDIR" \
       "$fake" >"$work/out" 2>"$work/err" || fail "the run left something behind"
     ;;
