@@ -479,9 +479,9 @@ EOF
       INT) kill -INT -- "-$run" ;;
       TERM) kill -TERM "$run" ;;
     esac
-    # Within seconds: before the launcher's guard against a command that does not end when
-    # told (VELMORA_STOP_GRACE, 10 s) would kill it.
-    wait_until 8 ended "$run" || fail "the run did not end within 8 s of SIG$signal"
+    # Only a guard: what shows a run that does not end when told is the SIGKILL that its
+    # launcher then needs (after VELMORA_STOP_GRACE), checked below.
+    wait_until 60 ended "$run" || fail "the run did not end within 60 s of SIG$signal"
     wait "$run"
     got=$?
     [ "$got" -eq $((128 + $(kill -l "$signal"))) ] ||
@@ -489,7 +489,7 @@ EOF
     grep -qF "wine-session: stopped by SIG$signal; the session was ended" "$work/err" ||
       fail "the run did not say that SIG$signal stopped it"
     # Everything of it ended when told: its command, and Wine's processes by wineserver -k.
-    grep -F SIGKILL "$work/err" && fail "the run needed SIGKILL to end"
+    grep -E 'SIGKILL|did not end' "$work/err" && fail "the run did not end as told"
     [ -e "$(velmora_session_dir "$fake" "$VELMORA_SCREEN")" ] && fail "the session's folder was left"
     "$root/tools/check-leftovers" --mark "$mark" --since "$since" --tmp /tmp --tmp "$TMPDIR" \
       "$fake" >"$work/out" 2>"$work/err" || fail "the run left something behind"

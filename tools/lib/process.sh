@@ -153,7 +153,7 @@ velmora_run_child() {
       end=$((SECONDS + VELMORA_STOP_GRACE))
       while velmora_alive "$VELMORA_CHILD" && [ $SECONDS -lt $end ]; do sleep 0.1; done
       if velmora_alive "$VELMORA_CHILD"; then
-        echo "${*:0:3}... did not end within $VELMORA_STOP_GRACE s of SIG$VELMORA_STOPPED: killed" >&2
+        echo "${*:1:3}... did not end within $VELMORA_STOP_GRACE s of SIG$VELMORA_STOPPED: sending SIGKILL" >&2
         velmora_signal_if_same KILL "$VELMORA_CHILD" "$VELMORA_CHILD_START"
       fi
     fi
