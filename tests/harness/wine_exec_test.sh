@@ -28,6 +28,8 @@
 #                   stopped by SIGINT, ends within seconds with nothing killed by SIGKILL,
 #                   says so, exits with 128 + the signal's number and leaves nothing behind
 #   group_killed    a session SIGKILLed with its whole process group is still ended
+#   all_killed      what a session killed with its guard left is ended by the next session
+#                   of its prefix
 #   owner_killed    a session whose owner is SIGKILLed is still ended, by its guard
 #   leftovers       tools/check-leftovers fails naming each planted leftover, and passes
 #                   on a clean run
@@ -493,6 +495,27 @@ EOF
     [ -e "$(velmora_session_dir "$fake" "$VELMORA_SCREEN")" ] && fail "the session's folder was left"
     "$root/tools/check-leftovers" --mark "$mark" --since "$since" --tmp /tmp --tmp "$TMPDIR" \
       "$fake" >"$work/out" 2>"$work/err" || fail "the run left something behind"
+    ;;
+  all_killed)
+    # A session killed with its guard, everything at once: the next session of its prefix
+    # ends what it left (its wineserver and Wine processes), and leaves nothing itself.
+    fake=$work/build
+    mkdir -p "$fake/tests"
+    ln -s "$build/tests/wine_keeper.exe" "$fake/tests/wine_keeper.exe"
+    start_own env "$mark" setsid "$wine_session" --build-dir "$fake" -- \
+      "$wine_exec" --build-dir "$fake" "$program" >"$work/out" 2>"$work/err"
+    owner=$last
+    runs() { grep -qs '^stuck_program: running' "$work/out"; }
+    wait_until 60 runs || fail "the program did not start in the session"
+    for pid in $(pgrep -f -- "--build-dir $fake .*--guard"); do kill -KILL "$pid"; done
+    kill -KILL -- "-$owner"
+    wait "$owner"
+    env "$mark" "$wine_session" --build-dir "$fake" -- true >"$work/out" 2>"$work/err" ||
+      fail "the next session failed"
+    said=$(cat "$work/err")
+    "$root/tools/check-leftovers" --mark "$mark" --since "$since" --tmp /tmp --tmp "$TMPDIR" \
+      "$fake" >"$work/out" 2>"$work/err" || fail "the killed session's processes were left: $(cat "$work/err")"
+    grep -qF "ending what a killed session" <<<"$said" || fail "the next session did not say what it ended"
     ;;
   owner_killed | group_killed)
     # A session whose owner is killed outright, as ctest's TIMEOUT kills a test, or with its
