@@ -115,12 +115,7 @@ marked_processes() {
 }
 none_left() { [ -z "$(marked_processes)" ]; }
 # Whether PID has ended (a child of this shell that was not waited for is a zombie).
-ended() {
-  local state
-  state=$(ps -o stat= -p "$1" 2>/dev/null) || return 0
-  case $state in Z*) return 0 ;; esac
-  return 1
-}
+ended() { ! velmora_alive "$1"; }
 expect_none_left() {
   wait_until 20 none_left || fail "still running after the verdict: $(marked_processes)"
 }
