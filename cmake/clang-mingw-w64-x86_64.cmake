@@ -51,5 +51,6 @@ set(CMAKE_CXX_FLAGS_INIT "${VELMORA_MINGW_CXX_INCLUDE_FLAGS}")
 set(CMAKE_EXE_LINKER_FLAGS_INIT
   "-fuse-ld=bfd -static -pthread -stdlib=libstdc++ -L${VELMORA_MINGW_GCC_DIR}")
 
-# Every Windows binary runs under Wine here; the wrapper brings its own prefix and X server.
-# The emulator (tools/wine-exec) is set by the project once the build tree is known.
+# Every Windows binary runs under Wine here, through tools/wine-exec (the emulator, set by the
+# project once the build tree is known): in the build tree's Wine session, which holds the
+# prefix and the X server, and which it starts for the one program when none runs.

@@ -12,5 +12,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# Every Windows binary runs under Wine here; the wrapper brings its own prefix and X server.
-# The emulator (tools/wine-exec) is set by the project once the build tree is known.
+# Every Windows binary runs under Wine here, through tools/wine-exec (the emulator, set by the
+# project once the build tree is known): in the build tree's Wine session, which holds the
+# prefix and the X server, and which it starts for the one program when none runs.

@@ -875,6 +875,8 @@ ForeignLocales = (
     ("texts_en_us", "en_US.UTF-8", 1252),
     ("texts_ru_ru", "ru_RU.UTF-8", 1251),
     ("texts_ja_jp", "ja_JP.UTF-8", 932),
+    # Right to left: Wine mirrors the boxes, their icon on the right.
+    ("texts_he_il", "he_IL.UTF-8", 1255),
 )
 
 

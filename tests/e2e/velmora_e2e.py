@@ -35,6 +35,7 @@ SessionVariables = ("DISPLAY", "WINEPREFIX", "VELMORA_WINE_LOCALE", "VELMORA_SCR
                     "VELMORA_KEPT_WINEDEBUG")
 
 ClientWidth = 800
+WS_EX_LAYOUTRTL = 0x00400000  # a window mirrored for a right-to-left language
 ClientHeight = 600
 # The log of the running case: the output of the Wine programs it started.
 CaseLog = None
@@ -369,17 +370,23 @@ class Session:
             time.sleep(0.1)
 
     def BoxIcon(self, box):
-        """The kind of icon that the box shows left of its text, judged by its colours:
-        Wine's question mark is blue, its error cross red, its warning sign yellow."""
-        x, y = (int(v) for v in box["client"].split(",")[:2])
-        pixels = list(self.Shot(x, y, 60, 50).getdata())
-        counts = {
-            "question": sum(1 for p in pixels if p[2] > 150 and p[0] < 110),
-            "error": sum(1 for p in pixels if p[0] > 170 and p[1] < 90 and p[2] < 90),
-            "warning": sum(1 for p in pixels if p[0] > 200 and p[1] > 110 and p[2] < 70),
-        }
-        shown = [kind for kind, count in counts.items() if count > 100]
-        return shown[0] if len(shown) == 1 else None if not shown else "mixed"
+        """The kind of icon that the box shows beside its text, judged by its colours:
+        Wine's question mark is blue, its error cross red, its warning sign yellow. The icon
+        is on the text's left, or on its right in a box mirrored for a right-to-left
+        language."""
+        x, y, width = (int(v) for v in box["client"].split(",")[:3])
+        if int(box["exstyle"], 16) & WS_EX_LAYOUTRTL:
+            x -= width  # the client area's origin is its right edge
+        shown = set()
+        for left in sorted({x, x + max(width - 60, 0)}):
+            pixels = list(self.Shot(left, y, 60, 50).getdata())
+            counts = {
+                "question": sum(1 for p in pixels if p[2] > 150 and p[0] < 110),
+                "error": sum(1 for p in pixels if p[0] > 170 and p[1] < 90 and p[2] < 90),
+                "warning": sum(1 for p in pixels if p[0] > 200 and p[1] > 110 and p[2] < 70),
+            }
+            shown |= {kind for kind, count in counts.items() if count > 100}
+        return shown.pop() if len(shown) == 1 else None if not shown else "mixed"
 
     def ExpectBox(self, caption, text, icon=None, buttons=1, answer="Return", owned=False,
                   behind=None, misread=None):

@@ -5,9 +5,9 @@
 velmora_wine_program(stuck_program SOURCES ${CMAKE_CURRENT_LIST_DIR}/stuck_program.cpp)
 
 set(VELMORA_HARNESS_TEST ${CMAKE_CURRENT_LIST_DIR}/wine_exec_test.sh)
-foreach(case exit_status owner_gone hostile_values time_out stopped killed start_retried
+foreach(case exit_status owner_gone sigint_ignored hostile_values time_out stopped killed start_retried
              ctest_time_out foreign_xvfb stale_entry xvfb_error interrupted_by_sigint
-             interrupted_by_sigterm interrupted_plain owner_killed group_killed leftovers
+             interrupted_by_sigterm interrupted_plain owner_killed group_killed all_killed leftovers
              prefix_unready prefix_stamp)
   add_test(NAME harness.${case}
     COMMAND bash ${VELMORA_HARNESS_TEST} --build-dir ${CMAKE_BINARY_DIR}

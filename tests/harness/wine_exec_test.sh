@@ -7,6 +7,7 @@
 #                   no process of its own (its time-out's watchdog, its tee) is left when it
 #                   returns
 #   owner_gone      a SIGKILLed wine-exec leaves no watchdog behind
+#   sigint_ignored  a run started with SIGINT ignored keeps it ignored in its children
 #   hostile_values  a screen or build directory that would become a path outside the build
 #                   tree, or one the tools cannot carry, is refused before anything runs
 #   time_out        a program that never ends fails on wine-exec's --timeout, and is ended
@@ -27,6 +28,8 @@
 #                   stopped by SIGINT, ends within seconds with nothing killed by SIGKILL,
 #                   says so, exits with 128 + the signal's number and leaves nothing behind
 #   group_killed    a session SIGKILLed with its whole process group is still ended
+#   all_killed      what a session killed with its guard left is ended by the next session
+#                   of its prefix
 #   owner_killed    a session whose owner is SIGKILLed is still ended, by its guard
 #   leftovers       tools/check-leftovers fails naming each planted leftover, and passes
 #                   on a clean run
@@ -112,12 +115,7 @@ marked_processes() {
 }
 none_left() { [ -z "$(marked_processes)" ]; }
 # Whether PID has ended (a child of this shell that was not waited for is a zombie).
-ended() {
-  local state
-  state=$(ps -o stat= -p "$1" 2>/dev/null) || return 0
-  case $state in Z*) return 0 ;; esac
-  return 1
-}
+ended() { ! velmora_alive "$1"; }
 expect_none_left() {
   wait_until 20 none_left || fail "still running after the verdict: $(marked_processes)"
 }
@@ -179,6 +177,18 @@ case $case in
       done
     done
     ;;
+  sigint_ignored)
+    # A run started with SIGINT ignored (a script's background job) keeps it ignored in what
+    # it runs; one started with it at its default gives its children the default too.
+    for row in "ignored|INT" "default|"; do
+      handling=$(
+        [ "${row%%|*}" = default ] || trap '' INT
+        bash -c '. "$1"; velmora_run_child env --list-signal-handling true' sh \
+          "$root/tools/lib/process.sh" 2>&1 | grep -o '^INT' )
+      [ "$handling" = "${row#*|}" ] ||
+        fail "a run started with SIGINT ${row%%|*}: its child's SIGINT handling is '${handling:-default}'"
+    done
+    ;;
   owner_gone)
     start_stuck --timeout 600
     kill -KILL "$runner"
@@ -202,6 +212,8 @@ case $case in
                "session|--build-dir|$work/new${nl}line|a path with a line break" \
                "exec|--build-dir|$work/new${nl}line|a path with a line break" \
                "session|--build-dir|$work/new\"quote|a path with a double quote" \
+               "session|--build-dir|$work/it's|a path with a single quote" \
+               "exec|--build-dir|$work/new\$(touch $work/ran)|a path with a dollar sign" \
                "exec|--build-dir|$work/b|--timeout|3;touch $work/ran|not a number of seconds"; do
       IFS='|' read -r -d '' -a words <<<"$row" || true
       words[-1]=${words[-1]%$'\n'}
@@ -221,7 +233,7 @@ case $case in
       if [ "$(cat "$victim/important.txt" 2>/dev/null)" != keep ] || [ -e "$work/victim.lock" ]; then
         fail "$tool ${options[*]}: a file outside the build tree was touched"
       fi
-      if [ -e "$work/new${nl}line" ] || [ -e "$work/new\"quote" ]; then
+      if [ -e "$work/new${nl}line" ] || [ -e "$work/new\"quote" ] || [ -e "$work/it's" ]; then
         fail "$tool ${options[*]}: a refused build directory was made"
       fi
     done
@@ -464,9 +476,9 @@ EOF
       INT) kill -INT -- "-$run" ;;
       TERM) kill -TERM "$run" ;;
     esac
-    # Within seconds: before the launcher's guard against a command that does not end when
-    # told (VELMORA_STOP_GRACE, 10 s) would kill it.
-    wait_until 8 ended "$run" || fail "the run did not end within 8 s of SIG$signal"
+    # Only a guard: what shows a run that does not end when told is the SIGKILL that its
+    # launcher then needs (after VELMORA_STOP_GRACE), checked below.
+    wait_until 60 ended "$run" || fail "the run did not end within 60 s of SIG$signal"
     wait "$run"
     got=$?
     [ "$got" -eq $((128 + $(kill -l "$signal"))) ] ||
@@ -474,9 +486,31 @@ EOF
     grep -qF "wine-session: stopped by SIG$signal; the session was ended" "$work/err" ||
       fail "the run did not say that SIG$signal stopped it"
     # Everything of it ended when told: its command, and Wine's processes by wineserver -k.
-    grep -F SIGKILL "$work/err" && fail "the run needed SIGKILL to end"
+    grep -E 'SIGKILL|did not end' "$work/err" && fail "the run did not end as told"
+    [ -e "$(velmora_session_dir "$fake" "$VELMORA_SCREEN")" ] && fail "the session's folder was left"
     "$root/tools/check-leftovers" --mark "$mark" --since "$since" --tmp /tmp --tmp "$TMPDIR" \
       "$fake" >"$work/out" 2>"$work/err" || fail "the run left something behind"
+    ;;
+  all_killed)
+    # A session killed with its guard, everything at once: the next session of its prefix
+    # ends what it left (its wineserver and Wine processes), and leaves nothing itself.
+    fake=$work/build
+    mkdir -p "$fake/tests"
+    ln -s "$build/tests/wine_keeper.exe" "$fake/tests/wine_keeper.exe"
+    start_own env "$mark" setsid "$wine_session" --build-dir "$fake" -- \
+      "$wine_exec" --build-dir "$fake" "$program" >"$work/out" 2>"$work/err"
+    owner=$last
+    runs() { grep -qs '^stuck_program: running' "$work/out"; }
+    wait_until 60 runs || fail "the program did not start in the session"
+    for pid in $(pgrep -f -- "--build-dir $fake .*--guard"); do kill -KILL "$pid"; done
+    kill -KILL -- "-$owner"
+    wait "$owner"
+    env "$mark" "$wine_session" --build-dir "$fake" -- true >"$work/out" 2>"$work/err" ||
+      fail "the next session failed"
+    said=$(cat "$work/err")
+    "$root/tools/check-leftovers" --mark "$mark" --since "$since" --tmp /tmp --tmp "$TMPDIR" \
+      "$fake" >"$work/out" 2>"$work/err" || fail "the killed session's processes were left: $(cat "$work/err")"
+    grep -qF "ending what a killed session" <<<"$said" || fail "the next session did not say what it ended"
     ;;
   owner_killed | group_killed)
     # A session whose owner is killed outright, as ctest's TIMEOUT kills a test, or with its

@@ -37,7 +37,9 @@ double Median(const std::vector<double>& sorted)
 
 // Wine's display-settings code takes 3 registry keys at some switches and keeps them; under
 // load that happened at two or three switches of one soak, more than half of its stretches.
-// A leak of keys grows them in every stretch, so the least growth is judged.
+// Beside another run, the working set climbed and fell back by about 1 MB, again and again,
+// with most stretches on a climb. A leak grows its counter in every stretch, so for these
+// two the least growth is judged.
 double Least(const std::vector<double>& sorted)
 {
     return sorted.front();
@@ -52,7 +54,7 @@ struct Counter
 };
 
 const Counter Counters[] = {
-    {"working_set_kb", [](const SoakSample& s) { return s.workingSetKb; }, Median,
+    {"working_set_kb", [](const SoakSample& s) { return s.workingSetKb; }, Least,
      FlatKbPerSwitch* StretchSwitches},
     {"private_kb", [](const SoakSample& s) { return s.privateKb; }, Median,
      FlatKbPerSwitch* StretchSwitches},

@@ -51,6 +51,15 @@ const Case Cases[] = {
     {"one-off working set step",
      [](SoakSample* s) { s->workingSetKb += s->switches >= 36 ? 1024.0 : 0.0; }, [](SoakTally*) {},
      "", ""},
+    // Beside another run: the working set climbs by 54 KB a switch and falls back by 1.6 MB
+    // every 30 switches, with the program's code unchanged. Two of three stretches climb.
+    {"working set climbing and falling back",
+     [](SoakSample* s) { s->workingSetKb += 54.0 * (s->switches % 30); }, [](SoakTally*) {}, "",
+     ""},
+    // A leak of the same size under the same noise still shows in every stretch.
+    {"working set leak under that noise",
+     [](SoakSample* s) { s->workingSetKb += 54.0 * (s->switches % 30) + 200.0 * s->switches; },
+     [](SoakTally*) {}, "growing", " working_set_kb"},
     // 64 KB committed at every switch and never freed, never touched: only the private
     // bytes show it.
     {"private allocation leak", [](SoakSample* s) { s->privateKb += 64.0 * s->switches; },

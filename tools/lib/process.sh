@@ -129,7 +129,7 @@ velmora_stop_status() {
 # everything it runs keeps it ignored, and a Ctrl-C meant for the script's foreground ends
 # nothing of it.
 VELMORA_INT_IGNORED=
-[ -z "$(trap -p INT)" ] || VELMORA_INT_IGNORED=1
+[ "$(trap -p INT)" != "trap -- '' SIGINT" ] || VELMORA_INT_IGNORED=1
 
 # Runs COMMAND... as a child and returns its status. A background child of a shell without
 # job control would ignore SIGINT: it gets the default action back, so that Ctrl-C reaches
@@ -153,11 +153,28 @@ velmora_run_child() {
       end=$((SECONDS + VELMORA_STOP_GRACE))
       while velmora_alive "$VELMORA_CHILD" && [ $SECONDS -lt $end ]; do sleep 0.1; done
       if velmora_alive "$VELMORA_CHILD"; then
-        echo "${*:0:3}... did not end within $VELMORA_STOP_GRACE s of SIG$VELMORA_STOPPED: killed" >&2
+        echo "${*:1:3}... did not end within $VELMORA_STOP_GRACE s of SIG$VELMORA_STOPPED: sending SIGKILL" >&2
         velmora_signal_if_same KILL "$VELMORA_CHILD" "$VELMORA_CHILD_START"
       fi
     fi
   done
   VELMORA_CHILD=
   return "$status"
+}
+
+# Fails, saying why, if PATH (a checkout or a build tree) holds a character that the tools
+# cannot carry: a line break or another control character (lost in the tools' line-wise
+# lists), a double quote (CMake's and Wine's command lines), a backslash (a separator to
+# Wine), a dollar sign (CMake's Ninja rules leave it unescaped) or a single quote (MinGW's
+# windres hands the include folders to a shell unquoted).
+velmora_check_path() {
+  case $1 in
+    *[[:cntrl:]]*) echo "${0##*/}: a path with a line break or another control character cannot be used: $1" >&2 ;;
+    *'"'*) echo "${0##*/}: a path with a double quote (\") cannot be used: $1" >&2 ;;
+    *\\*) echo "${0##*/}: a path with a backslash cannot be used: $1" >&2 ;;
+    *'$'*) echo "${0##*/}: a path with a dollar sign cannot be used (CMake's Ninja rules): $1" >&2 ;;
+    *"'"*) echo "${0##*/}: a path with a single quote cannot be used (MinGW's windres): $1" >&2 ;;
+    *) return 0 ;;
+  esac
+  return 1
 }

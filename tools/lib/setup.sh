@@ -3,6 +3,8 @@
 
 # shellcheck disable=SC2034 # for the scripts that source this
 VELMORA_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+# shellcheck source=tools/lib/process.sh
+. "$VELMORA_ROOT/tools/lib/process.sh"
 
 # Debian packages: the cross compilers, Wine (its 32-bit part too, for the 32-bit program,
 # with the X and OpenGL libraries that its display driver loads: wine32 only recommends them)
@@ -37,6 +39,7 @@ velmora_foreign_architecture() {
 
 velmora_setup() {
   local missing architecture
+  velmora_check_path "$VELMORA_ROOT" || return 1
   missing=$(velmora_missing_packages)
   [ -z "$missing" ] && return 0
   architecture=$(velmora_foreign_architecture)

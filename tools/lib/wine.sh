@@ -226,19 +226,6 @@ velmora_check_screen() {
   return 1
 }
 
-# Fails, saying why, if PATH holds a character that the tools cannot carry into Wine and
-# CMake: a line break or another control character (lost in the tools' line-wise lists), a
-# double quote (CMake's and Wine's command lines) or a backslash (a separator to Wine).
-velmora_check_path() {
-  case $1 in
-    *[[:cntrl:]]*) echo "${0##*/}: a path with a line break or another control character cannot be used: $1" >&2 ;;
-    *'"'*) echo "${0##*/}: a path with a double quote (\") cannot be used: $1" >&2 ;;
-    *\\*) echo "${0##*/}: a path with a backslash cannot be used: $1" >&2 ;;
-    *) return 0 ;;
-  esac
-  return 1
-}
-
 # The folder of the session that tools/wine-session holds on build tree BUILD for KEY (a
 # screen as WxHxD, or "display"), and its prefix.
 velmora_session_dir() {
