@@ -212,8 +212,6 @@ case $case in
                "session|--build-dir|$work/new${nl}line|a path with a line break" \
                "exec|--build-dir|$work/new${nl}line|a path with a line break" \
                "session|--build-dir|$work/new\"quote|a path with a double quote" \
-               "session|--build-dir|$work/it's|a path with a single quote" \
-               "exec|--build-dir|$work/new\$(touch $work/ran)|a path with a dollar sign" \
                "exec|--build-dir|$work/b|--timeout|3;touch $work/ran|not a number of seconds"; do
       IFS='|' read -r -d '' -a words <<<"$row" || true
       words[-1]=${words[-1]%$'\n'}
@@ -233,7 +231,7 @@ case $case in
       if [ "$(cat "$victim/important.txt" 2>/dev/null)" != keep ] || [ -e "$work/victim.lock" ]; then
         fail "$tool ${options[*]}: a file outside the build tree was touched"
       fi
-      if [ -e "$work/new${nl}line" ] || [ -e "$work/new\"quote" ] || [ -e "$work/it's" ]; then
+      if [ -e "$work/new${nl}line" ] || [ -e "$work/new\"quote" ]; then
         fail "$tool ${options[*]}: a refused build directory was made"
       fi
     done
@@ -258,17 +256,21 @@ case $case in
     # A wine that cannot start the case's program the first time it is asked to (or ever,
     # with ALWAYS), as Wine now and then cannot; every other call is the real one.
     mkdir -p "$work/bin"
-    cat >"$work/bin/wine" <<EOF
+    # Its paths come through the environment: written into the script, a folder's $ or '
+    # would be read by its shell.
+    cat >"$work/bin/wine" <<'EOF'
 #!/bin/sh
-if [ "\$1" = "$program" ] && { [ -n "\${ALWAYS:-}" ] || [ ! -e "$work/refused" ]; }; then
-  : >"$work/refused"
+if [ "$1" = "$FAKE_WINE_PROGRAM" ] && { [ -n "${ALWAYS:-}" ] || [ ! -e "$FAKE_WINE_REFUSED" ]; }; then
+  : >"$FAKE_WINE_REFUSED"
   echo "Application could not be started, or no application associated with the specified file."
   echo "ShellExecuteEx failed: File not found." >&2
   exit 1
 fi
-exec $(command -v wine) "\$@"
+exec "$FAKE_WINE_REAL" "$@"
 EOF
     chmod +x "$work/bin/wine"
+    FAKE_WINE_PROGRAM=$program FAKE_WINE_REFUSED=$work/refused FAKE_WINE_REAL=$(command -v wine)
+    export FAKE_WINE_PROGRAM FAKE_WINE_REFUSED FAKE_WINE_REAL
     retried="wine-exec: Wine could not start ${program##*/} (above); starting it once more"
     env "$mark" PATH="$work/bin:$PATH" "$wine_exec" --build-dir "$build" "$program" --exit 7 \
       >"$work/out" 2>"$work/err"
@@ -453,10 +455,12 @@ EOF
     fake=$work/build
     mkdir -p "$fake/tests" "$work/ctest"
     ln -s "$build/tests/wine_keeper.exe" "$fake/tests/wine_keeper.exe"
-    printf '#!/bin/sh\nexec "%s" --build-dir "%s" "%s" >"%s"\n' \
-      "$wine_exec" "$fake" "$program" "$work/out" >"$work/hang.sh"
+    # The paths are the test's arguments: written into the script, a folder's $ or ' would be
+    # read by its shell.
+    # shellcheck disable=SC2016 # expanded by that shell
+    printf '#!/bin/sh\nexec "$1" --build-dir "$2" "$3" >"$4"\n' >"$work/hang.sh"
     cat >"$work/ctest/CTestTestfile.cmake" <<EOF
-add_test(hang sh "$work/hang.sh")
+add_test(hang sh "$work/hang.sh" "$wine_exec" "$fake" "$program" "$work/out")
 set_tests_properties(hang PROPERTIES TIMEOUT 300)
 EOF
     # As from a terminal: its own process group, and SIGINT not ignored as in a background

@@ -376,10 +376,16 @@ def unpacked_run(release, work):
 SecondTimeZone = "VELMORA-14"
 
 
+# The copies of the sources are built in a folder whose name a shell would read as a command
+# and that no single code page spells: the build must carry it as it is and run nothing.
+CopyFolder = "source $(touch ran) it's (1) \u013e\u010d\u65e5\u672c"
+CommandMark = "ran"
+
+
 def CopySources(work):
-    """Copies the sources, as git lists them (uncommitted changes too), into WORK/source,
+    """Copies the sources, as git lists them (uncommitted changes too), into WORK/CopyFolder,
     which has no history; returns that folder."""
-    source = os.path.join(work, "source")
+    source = os.path.join(work, CopyFolder)
     listed = subprocess.run(["git", "-C", RepoRoot, "ls-files", "-z", "--cached", "--others",
                              "--exclude-standard"], capture_output=True, check=True).stdout
     for name in filter(None, listed.decode().split("\0")):
@@ -387,6 +393,13 @@ def CopySources(work):
             os.makedirs(os.path.dirname(os.path.join(source, name)), exist_ok=True)
             shutil.copy2(os.path.join(RepoRoot, name), os.path.join(source, name))
     return source
+
+
+def CheckNothingRan(work):
+    """Fails if building in the copy ran the command its folder's name spells."""
+    ran = [os.path.join(folder, CommandMark) for folder, _, files in os.walk(work)
+           if CommandMark in files]
+    check(not ran, "the folder's name was run as a command: %s" % ", ".join(ran))
 
 
 def LastCommitTime():
@@ -420,6 +433,7 @@ def reproducible(release, work):
                                 capture_output=True, text=True, timeout=600)
         check(result.returncode == 0, "%s failed:\n%s%s" % (" ".join(step), result.stdout[-3000:],
                                                             result.stderr[-3000:]))
+    CheckNothingRan(work)
     first = os.path.join(build, "velmora.exe")
     check(int(os.stat(os.path.join(second, "velmora.exe")).st_mtime) >
           int(os.stat(first).st_mtime),
@@ -450,6 +464,7 @@ def tools_package(release, work):
                             text=True, timeout=1200)
     check(result.returncode == 0, "tools/package failed:\n%s%s"
           % (result.stdout[-3000:], result.stderr[-3000:]))
+    CheckNothingRan(work)
     folder = os.path.join(source, "build", "release")
     zips = {"velmora-%s-%s.zip" % (release.version, system): machine
             for system, machine in PackageMachines.items()}

@@ -164,16 +164,13 @@ velmora_run_child() {
 
 # Fails, saying why, if PATH (a checkout or a build tree) holds a character that the tools
 # cannot carry: a line break or another control character (lost in the tools' line-wise
-# lists), a double quote (CMake's and Wine's command lines), a backslash (a separator to
-# Wine), a dollar sign (CMake's Ninja rules leave it unescaped) or a single quote (MinGW's
-# windres hands the include folders to a shell unquoted).
+# lists), a double quote (CMake's and Wine's command lines) or a backslash (a separator to
+# Wine). Spaces, $, ', ( and letters of any language are carried.
 velmora_check_path() {
   case $1 in
     *[[:cntrl:]]*) echo "${0##*/}: a path with a line break or another control character cannot be used: $1" >&2 ;;
     *'"'*) echo "${0##*/}: a path with a double quote (\") cannot be used: $1" >&2 ;;
     *\\*) echo "${0##*/}: a path with a backslash cannot be used: $1" >&2 ;;
-    *'$'*) echo "${0##*/}: a path with a dollar sign cannot be used (CMake's Ninja rules): $1" >&2 ;;
-    *"'"*) echo "${0##*/}: a path with a single quote cannot be used (MinGW's windres): $1" >&2 ;;
     *) return 0 ;;
   esac
   return 1
