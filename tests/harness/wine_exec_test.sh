@@ -506,7 +506,12 @@ EOF
     owner=$last
     runs() { grep -qs '^stuck_program: running' "$work/out"; }
     wait_until 60 runs || fail "the program did not start in the session"
-    for pid in $(pgrep -f -- "--build-dir $fake .*--guard"); do kill -KILL "$pid"; done
+    # The guard is found by its build tree as a fixed text: the path may hold ( ) $ and the
+    # like, which a pattern would read.
+    for pid in $(pgrep -f -- "--guard"); do
+      tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -qF -- "--build-dir $fake " &&
+        kill -KILL "$pid"
+    done
     kill -KILL -- "-$owner"
     wait "$owner"
     env "$mark" "$wine_session" --build-dir "$fake" -- true >"$work/out" 2>"$work/err" ||
