@@ -91,6 +91,19 @@ start_own() {
   own_processes+=("$last $(velmora_process_start "$last")")
 }
 
+# A session of a build tree of the case's own (fake), in a process group and session of its
+# own, running the stuck program; owner is its PID once the program runs.
+start_stuck_session() {
+  fake=$work/build
+  mkdir -p "$fake/tests"
+  ln -s "$build/tests/wine_keeper.exe" "$fake/tests/wine_keeper.exe"
+  start_own env "$mark" setsid "$wine_session" --build-dir "$fake" -- \
+    "$wine_exec" --build-dir "$fake" "$program" >"$work/out" 2>"$work/err"
+  owner=$last
+  wait_until 60 grep -qs '^stuck_program: running' "$work/out" ||
+    fail "the program did not start in the session"
+}
+
 fail() {
   echo "$case: FAILED: $*" >&2
   for file in "$work"/out "$work"/err; do
@@ -498,14 +511,7 @@ EOF
   all_killed)
     # A session killed with its guard, everything at once: the next session of its prefix
     # ends what it left (its wineserver and Wine processes), and leaves nothing itself.
-    fake=$work/build
-    mkdir -p "$fake/tests"
-    ln -s "$build/tests/wine_keeper.exe" "$fake/tests/wine_keeper.exe"
-    start_own env "$mark" setsid "$wine_session" --build-dir "$fake" -- \
-      "$wine_exec" --build-dir "$fake" "$program" >"$work/out" 2>"$work/err"
-    owner=$last
-    runs() { grep -qs '^stuck_program: running' "$work/out"; }
-    wait_until 60 runs || fail "the program did not start in the session"
+    start_stuck_session
     # The guard is found by its build tree as a fixed text: the path may hold ( ) $ and the
     # like, which a pattern would read.
     for pid in $(pgrep -f -- "--guard"); do
@@ -524,14 +530,7 @@ EOF
   owner_killed | group_killed)
     # A session whose owner is killed outright, as ctest's TIMEOUT kills a test, or with its
     # whole process group, as a CI runner does: its guard still ends what it started.
-    fake=$work/build
-    mkdir -p "$fake/tests"
-    ln -s "$build/tests/wine_keeper.exe" "$fake/tests/wine_keeper.exe"
-    start_own env "$mark" setsid "$wine_session" --build-dir "$fake" -- \
-      "$wine_exec" --build-dir "$fake" "$program" >"$work/out" 2>"$work/err"
-    owner=$last
-    runs() { grep -qs '^stuck_program: running' "$work/out"; }
-    wait_until 60 runs || fail "the program did not start in the session"
+    start_stuck_session
     case $case in
       owner_killed) kill -KILL "$owner" ;;
       group_killed) kill -KILL -- "-$owner" ;;
