@@ -5,13 +5,23 @@
 # When process PID started, in clock ticks after boot: a PID used again after the process
 # ended has another.
 velmora_process_start() {
+  local start
+  velmora_read_start start "$1" || return 1
+  echo "$start"
+}
+
+# Sets the variable NAME to velmora_process_start PID, without a command substitution: a
+# signal that this shell traps, arriving while it reads one, can make bash 5.2 misparse the
+# trap and hang, so the paths that run while a child of velmora_run_child is being told or
+# waited for use this. Read by the shell itself: a helper program started here would carry
+# the caller's marks, and a concurrent velmora_marked_processes would take it for one of
+# theirs.
+velmora_read_start() {
   local stat fields
-  # Read by the shell itself: a helper program started here would carry the caller's
-  # marks, and a concurrent velmora_marked_processes would take it for one of theirs.
-  { read -r stat <"/proc/$1/stat"; } 2>/dev/null || return 1
+  { read -r stat <"/proc/$2/stat"; } 2>/dev/null || return 1
   # The fields after the command name, which is in parentheses and may hold spaces.
   read -r -a fields <<<"${stat##*) }"
-  echo "${fields[19]}"
+  printf -v "$1" '%s' "${fields[19]}"
 }
 
 # Whether PID still runs (a process that ended but was not waited for is a zombie).
@@ -22,9 +32,20 @@ velmora_alive() {
   [ "${stat%% *}" != Z ]
 }
 
+# Waits for PID, a child of this shell that started at START and has ended, if it is still
+# there to reap. Bash 5.2 can lose the status of a child that ends while a trapped signal
+# cuts a wait short (as one signal to the whole process group makes it, which reaches the
+# child too), and a wait for it then blocks for ever.
+velmora_reap() {
+  local now=
+  velmora_read_start now "$1" && [ "$now" = "$2" ] && wait "$1" 2>/dev/null
+  return 0
+}
+
 # Sends SIGNAL to PID if it is still the process that started at START.
 velmora_signal_if_same() {
-  [ -n "${3:-}" ] && [ "$(velmora_process_start "$2" 2>/dev/null)" = "$3" ] && kill "-$1" "$2" 2>/dev/null
+  local now
+  [ -n "${3:-}" ] && velmora_read_start now "$2" && [ "$now" = "$3" ] && kill "-$1" "$2" 2>/dev/null
   return 0
 }
 
@@ -137,26 +158,44 @@ VELMORA_INT_IGNORED=
 # VELMORA_STOP_GRACE seconds, then SIGKILL, which fails it (a line on standard error says
 # so). Nothing runs once the shell was told to stop.
 velmora_run_child() {
-  local status end reset=--default-signal=INT,QUIT
+  local status end now reset=--default-signal=INT,QUIT
   [ -z "$VELMORA_STOPPED" ] || return "$(velmora_stop_status)"
   [ -z "$VELMORA_INT_IGNORED" ] || reset=--ignore-signal=INT
   env "$reset" "$@" <&0 &
   VELMORA_CHILD=$!
-  VELMORA_CHILD_START=$(velmora_process_start "$VELMORA_CHILD")
+  VELMORA_CHILD_START=
+  velmora_read_start VELMORA_CHILD_START "$VELMORA_CHILD"
   while :; do
     wait "$VELMORA_CHILD"
     status=$?
     # Returned for a caught signal while the child runs on, or ended and waited for.
     [ -n "$VELMORA_CHILD_START" ] || break
-    [ "$(velmora_process_start "$VELMORA_CHILD" 2>/dev/null)" = "$VELMORA_CHILD_START" ] || break
-    if [ -n "$VELMORA_STOPPED" ]; then
-      end=$((SECONDS + VELMORA_STOP_GRACE))
-      while velmora_alive "$VELMORA_CHILD" && [ $SECONDS -lt $end ]; do sleep 0.1; done
-      if velmora_alive "$VELMORA_CHILD"; then
+    now=
+    velmora_read_start now "$VELMORA_CHILD"
+    [ "$now" = "$VELMORA_CHILD_START" ] || break
+    [ -n "$VELMORA_STOPPED" ] || continue
+    # Told to stop: from here the child is watched, not waited for, until it has ended, and
+    # then reaped only if it is still there (see velmora_reap).
+    end=$((SECONDS + VELMORA_STOP_GRACE))
+    while velmora_alive "$VELMORA_CHILD" && now= && velmora_read_start now "$VELMORA_CHILD" &&
+      [ "$now" = "$VELMORA_CHILD_START" ]; do
+      if [ $SECONDS -ge "$end" ]; then
         echo "${*:1:3}... did not end within $VELMORA_STOP_GRACE s of SIG$VELMORA_STOPPED: sending SIGKILL" >&2
         velmora_signal_if_same KILL "$VELMORA_CHILD" "$VELMORA_CHILD_START"
+        end=$((SECONDS + 3600))
       fi
+      sleep 0.1
+    done
+    now=
+    velmora_read_start now "$VELMORA_CHILD"
+    if [ "$now" = "$VELMORA_CHILD_START" ]; then
+      wait "$VELMORA_CHILD"
+      status=$?
+    else
+      # Reaped already, its status perhaps lost: it ended on being told to stop.
+      status=$(velmora_stop_status)
     fi
+    break
   done
   VELMORA_CHILD=
   return "$status"
