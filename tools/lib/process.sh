@@ -37,15 +37,19 @@ velmora_alive() {
 # cuts a wait short (as one signal to the whole process group makes it, which reaches the
 # child too), and a wait for it then blocks for ever.
 velmora_reap() {
-  local now=
-  velmora_read_start now "$1" && [ "$now" = "$2" ] && wait "$1" 2>/dev/null
+  velmora_same "$1" "$2" && wait "$1" 2>/dev/null
   return 0
+}
+
+# Whether PID is still (or, as a zombie, not yet reaped) the process that started at START.
+velmora_same() {
+  local now=
+  velmora_read_start now "$1" && [ "$now" = "$2" ]
 }
 
 # Sends SIGNAL to PID if it is still the process that started at START.
 velmora_signal_if_same() {
-  local now
-  [ -n "${3:-}" ] && velmora_read_start now "$2" && [ "$now" = "$3" ] && kill "-$1" "$2" 2>/dev/null
+  [ -n "${3:-}" ] && velmora_same "$2" "$3" && kill "-$1" "$2" 2>/dev/null
   return 0
 }
 
@@ -158,7 +162,7 @@ VELMORA_INT_IGNORED=
 # VELMORA_STOP_GRACE seconds, then SIGKILL, which fails it (a line on standard error says
 # so). Nothing runs once the shell was told to stop.
 velmora_run_child() {
-  local status end now reset=--default-signal=INT,QUIT
+  local status end killed reset=--default-signal=INT,QUIT
   [ -z "$VELMORA_STOPPED" ] || return "$(velmora_stop_status)"
   [ -z "$VELMORA_INT_IGNORED" ] || reset=--ignore-signal=INT
   env "$reset" "$@" <&0 &
@@ -170,25 +174,21 @@ velmora_run_child() {
     status=$?
     # Returned for a caught signal while the child runs on, or ended and waited for.
     [ -n "$VELMORA_CHILD_START" ] || break
-    now=
-    velmora_read_start now "$VELMORA_CHILD"
-    [ "$now" = "$VELMORA_CHILD_START" ] || break
+    velmora_same "$VELMORA_CHILD" "$VELMORA_CHILD_START" || break
     [ -n "$VELMORA_STOPPED" ] || continue
     # Told to stop: from here the child is watched, not waited for, until it has ended, and
     # then reaped only if it is still there (see velmora_reap).
     end=$((SECONDS + VELMORA_STOP_GRACE))
-    while velmora_alive "$VELMORA_CHILD" && now= && velmora_read_start now "$VELMORA_CHILD" &&
-      [ "$now" = "$VELMORA_CHILD_START" ]; do
-      if [ $SECONDS -ge "$end" ]; then
+    killed=
+    while velmora_alive "$VELMORA_CHILD" && velmora_same "$VELMORA_CHILD" "$VELMORA_CHILD_START"; do
+      if [ -z "$killed" ] && [ $SECONDS -ge "$end" ]; then
         echo "${*:1:3}... did not end within $VELMORA_STOP_GRACE s of SIG$VELMORA_STOPPED: sending SIGKILL" >&2
         velmora_signal_if_same KILL "$VELMORA_CHILD" "$VELMORA_CHILD_START"
-        end=$((SECONDS + 3600))
+        killed=1
       fi
       sleep 0.1
     done
-    now=
-    velmora_read_start now "$VELMORA_CHILD"
-    if [ "$now" = "$VELMORA_CHILD_START" ]; then
+    if velmora_same "$VELMORA_CHILD" "$VELMORA_CHILD_START"; then
       wait "$VELMORA_CHILD"
       status=$?
     else
