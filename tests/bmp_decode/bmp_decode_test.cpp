@@ -245,8 +245,8 @@ TEST(DecodeDibImage, ReadsOtherProgramsPicturesAsTheyWroteThem)
 {
     for (const RealPicture& picture : RealPictures) {
         SCOPED_TRACE(picture.name);
-        BmpBytes file = ReadRealPictureFile(RealPicturePath(picture, ".bmp"));
-        BmpBytes expected = ReadRealPictureFile(RealPicturePath(picture, ".rgb"));
+        BmpBytes file = ReadFileBytesUtf8(RealPicturePath(picture, ".bmp"));
+        BmpBytes expected = ReadFileBytesUtf8(RealPicturePath(picture, ".rgb"));
         ASSERT_FALSE(file.empty());
         ASSERT_EQ(expected.size(), (std::size_t)picture.width * picture.height * 3);
         Decoded decoded = Decode(file);

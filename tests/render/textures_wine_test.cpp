@@ -438,12 +438,12 @@ TEST_F(TexturesTest, OtherProgramsPicturesLoadAsTheyWroteThem)
     static const char PictureCopyName[] = "picture.bmp";
     for (const RealPicture& picture : RealPictures) {
         SCOPED_TRACE(picture.name);
-        std::vector<unsigned char> expected = ReadRealPictureFile(RealPicturePath(picture, ".rgb"));
+        std::vector<unsigned char> expected = ReadFileBytesUtf8(RealPicturePath(picture, ".rgb"));
         ASSERT_EQ(expected.size(), static_cast<size_t>(picture.width) * picture.height * 3);
         // The loader takes the program's relative ANSI names: the picture is copied in beside it.
         TempCurrentDirectory directory;
         ASSERT_TRUE(directory.Entered());
-        directory.Write(PictureCopyName, ReadRealPictureFile(RealPicturePath(picture, ".bmp")));
+        directory.Write(PictureCopyName, ReadFileBytesUtf8(RealPicturePath(picture, ".bmp")));
         ImageRecord* image = LoadBitmapFile(PictureCopyName);
         ASSERT_NE(image, nullptr);
         EXPECT_EQ(image->width, picture.width);

@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <ostream>
@@ -10,6 +12,7 @@
 
 #include "app/render_window.h"
 #include "state/screen_geometry.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/platform_spy.h"
 
 static const double Pi = 3.14159265358979323846;
@@ -296,17 +299,10 @@ void TempCurrentDirectory::CopyFromRepository(const std::string& relative)
 {
     std::vector<unsigned char> bytes;
     const std::wstring name = previous + L"\\" + std::wstring(relative.begin(), relative.end());
-    HANDLE file = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        ADD_FAILURE() << "cannot open the repository's " << relative << " (error " << GetLastError()
+    if (!ReadFileBytesWide(name, &bytes)) {
+        ADD_FAILURE() << "cannot open the repository's " << relative << " (" << std::strerror(errno)
                       << ")";
         return;
     }
-    unsigned char chunk[65536];
-    DWORD got = 0;
-    while (ReadFile(file, chunk, sizeof chunk, &got, nullptr) && got > 0)
-        bytes.insert(bytes.end(), chunk, chunk + got);
-    CloseHandle(file);
     Write(relative, bytes);
 }

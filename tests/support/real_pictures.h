@@ -1,12 +1,9 @@
 #pragma once
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
+#include "tests/support/file_bytes.h"
 
 // The real pictures of tests/data/pictures, written by PIL and by ImageMagick
 // (tests/data/make_pictures.py), none of them square: every depth the loader takes but 16
@@ -33,34 +30,9 @@ inline constexpr RealPicture RealPictures[] = {
     {"topdown_24bit_5x3", 5, 3},     // rows stored top down
 };
 
-// The picture's file with EXTENSION (".bmp" or ".rgb"), by the path CMake gives the tests.
+// The picture's file with EXTENSION (".bmp" or ".rgb"), by the path CMake gives the tests, in
+// UTF-8 (read it with ReadFileBytesUtf8).
 inline std::string RealPicturePath(const RealPicture& picture, const char* extension)
 {
     return std::string(VELMORA_TEST_PICTURES) + "/" + picture.name + extension;
-}
-
-// The file's bytes; empty when it cannot be read. The path is CMake's, in UTF-8: on Windows
-// it is opened by its wide name, since the system's ANSI code page may not spell every letter
-// of the checkout's folders.
-inline std::vector<unsigned char> ReadRealPictureFile(const std::string& path)
-{
-    std::vector<unsigned char> bytes;
-#ifdef _WIN32
-    std::wstring wide(path.size() + 1, L'\0');
-    int units =
-        MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, &wide[0], static_cast<int>(wide.size()));
-    if (units == 0)
-        return bytes;
-    std::FILE* file = _wfopen(wide.c_str(), L"rb");
-#else
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-#endif
-    if (file == nullptr)
-        return bytes;
-    unsigned char buffer[4096];
-    std::size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        bytes.insert(bytes.end(), buffer, buffer + got);
-    std::fclose(file);
-    return bytes;
 }
