@@ -8,13 +8,13 @@
 // the usual counter where it gave a reading, else by its own count; the summary says which,
 // and what its own counts cannot see.
 //
-//   f1_soak [--switches N] [--plant-leak brush|window|handle|allocation]
+//   f1_soak [--switches N] [--plant-leak brush|window|handle|key|allocation]
 //
 // On an 800x600x16 screen the display-mode switch is real; on any other the platform spy
 // answers it as successful (Wine refuses every other mode). Message boxes are answered by
 // the spy and counted: a soak that shows any has found a failing step. --plant-leak loses
-// one GDI brush, window, kernel handle or private allocation at every switch, for the
-// tests that show the soak failing on each.
+// one GDI brush, window, kernel handle, registry key or private allocation at every switch,
+// for the tests that show the soak failing on each.
 //
 // It exits with 1 when anything of the program's grows, when the display mode is not
 // restored, when any message box was shown or when an opening failed; with 0 otherwise
@@ -82,6 +82,7 @@ enum class Leak
     Brush,
     Window,
     Handle,
+    Key,
     Allocation,
 };
 
@@ -118,6 +119,13 @@ struct PerCall
     double keys;
 };
 
+// The registry keys of a count that the program could hold: the display-device links that
+// the platform leaves open (see IsDisplayDeviceLink) are its own.
+static long KeysBesideDeviceLinks(const HandleCount& count)
+{
+    return count.registryKeys - count.deviceLinks;
+}
+
 // What the platform's display-mode call leaves behind by itself: a few restores to the
 // current mode, made directly, with the handles counted before and after.
 static PerCall PlatformHandlesPerDisplayCall()
@@ -127,8 +135,9 @@ static PerCall PlatformHandlesPerDisplayCall()
     for (int i = 0; i < Calls; ++i)
         ChangeDisplaySettingsA(nullptr, 0);
     HandleCount after = ProbeHandles();
-    long keys = after.registryKeys - before.registryKeys;
-    return {static_cast<double>(after.handles - before.handles - keys) / Calls,
+    long keys = KeysBesideDeviceLinks(after) - KeysBesideDeviceLinks(before);
+    long links = after.deviceLinks - before.deviceLinks;
+    return {static_cast<double>(after.handles - before.handles - keys - links) / Calls,
             static_cast<double>(keys) / Calls};
 }
 
@@ -239,6 +248,7 @@ static bool ParseLeak(const char* name, Leak* leak)
     } kinds[] = {{"brush", Leak::Brush},
                  {"window", Leak::Window},
                  {"handle", Leak::Handle},
+                 {"key", Leak::Key},
                  {"allocation", Leak::Allocation}};
     for (const auto& kind : kinds) {
         if (std::strcmp(name, kind.name) == 0) {
@@ -265,6 +275,11 @@ static void PlantLeak(Leak leak)
     case Leak::Handle:
         CreateEventA(nullptr, TRUE, FALSE, nullptr);
         break;
+    case Leak::Key: {
+        HKEY key = nullptr;
+        RegOpenKeyExA(HKEY_CURRENT_USER, "Software", 0, KEY_READ, &key);
+        break;
+    }
     case Leak::Allocation:
         VirtualAlloc(nullptr, PlantedAllocationBytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
         break;
@@ -273,16 +288,16 @@ static void PlantLeak(Leak leak)
 
 static const char SampleHeader[] =
     "switches working_kb private_kb handles gdi user threads | committed_kb probed_handles keys "
-    "probed_gdi process_windows thread_windows";
+    "device_links probed_gdi process_windows thread_windows";
 
 static void PrintSample(const Sample& s)
 {
-    std::printf("%8d %10lld %10lld %7s %3lu %4lu %7d | %12lld %14ld %4ld %10ld %15ld %14d\n",
+    std::printf("%8d %10lld %10lld %7s %3lu %4lu %7d | %12lld %14ld %4ld %12ld %10ld %15ld %14d\n",
                 s.switches, s.workingSetKb, s.privateUsageKb,
                 s.handlesRead ? std::to_string(s.handles).c_str() : "failed",
                 static_cast<unsigned long>(s.gdiObjects), static_cast<unsigned long>(s.userObjects),
                 s.threads, s.committedPrivateKb, s.probed.handles, s.probed.registryKeys,
-                s.probedGdiObjects, s.processWindows, s.windows);
+                s.probed.deviceLinks, s.probedGdiObjects, s.processWindows, s.windows);
 }
 
 static UsualCounters FindUsualCounters(const std::vector<Sample>& samples)
@@ -339,16 +354,17 @@ static void PrintCounterSources(const UsualCounters& usual)
 
 // The sample as JudgeSoak sees it: each counter from its usual reading or the soak's own
 // count, the handles less what the display-mode calls alone leave behind (registry keys
-// apart, see JudgeSoak).
+// apart, see JudgeSoak) and the keys less the platform's display-device links.
 static SoakSample Judged(const Sample& s, const UsualCounters& usual, const PerCall& platform)
 {
-    double keys = static_cast<double>(s.probed.registryKeys);
+    double allKeys = static_cast<double>(s.probed.registryKeys);
+    double keys = static_cast<double>(KeysBesideDeviceLinks(s.probed));
     double handles =
         usual.handleCount ? static_cast<double>(s.handles) : static_cast<double>(s.probed.handles);
     return {s.switches,
             static_cast<double>(s.workingSetKb),
             static_cast<double>(usual.privateUsage ? s.privateUsageKb : s.committedPrivateKb),
-            handles - keys - s.displayCalls * platform.handles,
+            handles - allKeys - s.displayCalls * platform.handles,
             keys - s.displayCalls * platform.keys,
             static_cast<double>(s.windows),
             static_cast<double>(usual.gdiObjects ? s.gdiObjects : s.probedGdiObjects),
@@ -484,12 +500,14 @@ int main(int argc, char** argv)
     if (realSwitch && settled) {
         int calls = last.displayCalls - settled->displayCalls;
         double share = calls * (platform.handles + platform.keys);
-        long probedGrowth = last.probed.handles - settled->probed.handles;
+        long links = last.probed.deviceLinks - settled->probed.deviceLinks;
+        long probedGrowth = last.probed.handles - settled->probed.handles - links;
         std::printf(
             "the display-mode call alone (a restore to the current mode, outside the program) "
-            "leaves %.1f handles per call, %.1f of them registry keys: %d calls in that span "
-            "account for %.0f of the %+ld probed handles, the program for %+.0f\n",
-            platform.handles + platform.keys, platform.keys, calls, share, probedGrowth,
+            "leaves %.1f handles per call, %.1f of them registry keys, beside the platform's "
+            "%+ld display-device links: %d calls in that span account for %.0f of the other "
+            "%+ld probed handles, the program for %+.0f\n",
+            platform.handles + platform.keys, platform.keys, links, calls, share, probedGrowth,
             probedGrowth - share);
     }
     SoakVerdict verdict = JudgeSoak(

@@ -53,6 +53,7 @@ set(SoakCases
   "f1_soak_planted_brush|brush|1|${SoakGrowing}gdi${SoakOthers}|soak: FAILED: growing"
   "f1_soak_planted_window|window|1|${SoakGrowing}windows ([a-z_]+ )*user${SoakOthers}|soak: FAILED: growing"
   "f1_soak_planted_handle|handle|1|${SoakGrowing}handles${SoakOthers}|soak: FAILED: growing"
+  "f1_soak_planted_key|key|1|${SoakGrowing}registry_keys${SoakOthers}|soak: FAILED: growing"
   "f1_soak_planted_allocation|allocation|1|${SoakGrowing}private_kb${SoakOthers}|soak: FAILED: growing")
 foreach(case IN LISTS SoakCases)
   string(REPLACE "|" ";" case "${case}")

@@ -1,5 +1,8 @@
 #include "tests/perf/process_counts.h"
 
+#include <algorithm>
+#include <cwctype>
+
 #include <windows.h>
 #include <winternl.h>
 
@@ -10,8 +13,13 @@ constexpr int ClosedValuesAfterTheLast = 1024;
 // A GDI handle's low 16 bits are its index in the process's handle table. Wine finds the
 // object by the index alone when the upper bits are 0.
 constexpr ULONG_PTR GdiHandleIndices = 0x10000;
-// The type name of registry-key handles.
+// The type name of registry-key handles, and the name ProbeHandlesByType gives the
+// display-device links among them.
 static const char RegistryKeyType[] = "Key";
+static const char DisplayDeviceLinkType[] = "Key: display-device link";
+// Where the device-interface links live, and the name of a link's own key.
+static const wchar_t DeviceClassesFolder[] = L"\\control\\deviceclasses\\";
+static const wchar_t LinkKeyEnd[] = L"\\#";
 
 long long CommittedPrivateKb()
 {
@@ -57,12 +65,44 @@ static std::string TypeName(HANDLE handle)
     return name;
 }
 
+// The object's full name ("\\REGISTRY\\MACHINE\\..." for a key), empty when it has none.
+static std::wstring ObjectName(HANDLE handle)
+{
+    alignas(8) unsigned char buffer[4096];
+    if (!NT_SUCCESS(NtQueryObject(handle, ObjectNameInformation, buffer, sizeof buffer, nullptr)))
+        return {};
+    const auto* name = reinterpret_cast<const OBJECT_NAME_INFORMATION*>(buffer);
+    return std::wstring(name->Name.Buffer, name->Name.Length / sizeof(wchar_t));
+}
+
+bool IsDisplayDeviceLink(const std::wstring& keyName)
+{
+    std::wstring name = keyName;
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](wchar_t c) { return static_cast<wchar_t>(std::towlower(c)); });
+    const std::wstring folder = DeviceClassesFolder, end = LinkKeyEnd;
+    return name.find(folder) != std::wstring::npos && name.size() > end.size() &&
+           name.compare(name.size() - end.size(), end.size(), end) == 0;
+}
+
+// The handle's type name, with the display-device links named apart from other keys.
+static std::string KindName(HANDLE handle)
+{
+    std::string type = TypeName(handle);
+    if (type == RegistryKeyType && IsDisplayDeviceLink(ObjectName(handle)))
+        return DisplayDeviceLinkType;
+    return type;
+}
+
 HandleCount ProbeHandles()
 {
     HandleCount count = {};
     ForEachOpenHandle([&count](HANDLE handle) {
         ++count.handles;
-        if (TypeName(handle) == RegistryKeyType)
+        std::string kind = KindName(handle);
+        if (kind == DisplayDeviceLinkType)
+            ++count.deviceLinks;
+        if (kind == RegistryKeyType || kind == DisplayDeviceLinkType)
             ++count.registryKeys;
     });
     return count;
@@ -71,7 +111,7 @@ HandleCount ProbeHandles()
 std::map<std::string, long> ProbeHandlesByType()
 {
     std::map<std::string, long> byType;
-    ForEachOpenHandle([&byType](HANDLE handle) { ++byType[TypeName(handle)]; });
+    ForEachOpenHandle([&byType](HANDLE handle) { ++byType[KindName(handle)]; });
     return byType;
 }
 

@@ -13,13 +13,21 @@ struct HandleCount
 {
     long handles;      // every open kernel handle, registry keys included
     long registryKeys; // of them handles of type Key
+    long deviceLinks;  // of those the display-device links (IsDisplayDeviceLink)
 };
+
+// Whether a registry key's full name is that of a device-interface link of the display
+// devices (Control\DeviceClasses\{class}\##?#...\#). Wine 8 leaves three of these open
+// each time its display code builds its device list again, which it does after some mode
+// switches and not others; the program itself opens no such key.
+bool IsDisplayDeviceLink(const std::wstring& keyName);
 
 // Open kernel handles, found by asking GetHandleInformation about every handle value in
 // turn. Opens nothing itself, so the count holds only what was open before.
 HandleCount ProbeHandles();
 
-// How many of the open handles there are of each object type ("Event", "File", "Key").
+// How many of the open handles there are of each object type ("Event", "File", "Key"), the
+// display-device links apart ("Key: display-device link").
 std::map<std::string, long> ProbeHandlesByType();
 
 // GDI objects of this process, found by GetObjectType over every handle index.

@@ -35,11 +35,10 @@ double Median(const std::vector<double>& sorted)
     return sorted.size() % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
 }
 
-// Wine's display-settings code takes 3 registry keys at some switches and keeps them; under
-// load that happened at two or three switches of one soak, more than half of its stretches.
 // Beside another run, the working set climbed and fell back by about 1 MB, again and again,
-// with most stretches on a climb. A leak grows its counter in every stretch, so for these
-// two the least growth is judged.
+// with most stretches on a climb; the registry keys the platform keeps now and then (beside
+// the display-device links, which the soak leaves out by name) came in steps as well. A leak
+// grows its counter in every stretch, so for these two the least growth is judged.
 double Least(const std::vector<double>& sorted)
 {
     return sorted.front();
