@@ -20,6 +20,16 @@ add_library(velmora_message_pump STATIC support/message_pump.cpp)
 target_include_directories(velmora_message_pump PUBLIC ${PROJECT_SOURCE_DIR})
 velmora_target_options(velmora_message_pump)
 
+# The threads of a test program, and the end that waits for them to have started.
+add_library(velmora_test_threads STATIC support/process_threads.cpp support/thread_start.cpp)
+target_include_directories(velmora_test_threads PUBLIC ${PROJECT_SOURCE_DIR})
+velmora_target_options(velmora_test_threads)
+
+# The main of every GoogleTest program here, in place of GoogleTest's own.
+add_library(velmora_gtest_main STATIC support/gtest_main.cpp)
+target_link_libraries(velmora_gtest_main PUBLIC velmora_test_threads gtest)
+velmora_target_options(velmora_gtest_main)
+
 add_library(velmora_test_support STATIC
   support/import_patch.cpp
   support/platform_spy.cpp
@@ -32,7 +42,8 @@ add_library(velmora_test_support STATIC
   support/expected_texts.cpp
   support/expect_box.cpp
 )
-target_link_libraries(velmora_test_support PUBLIC velmora_app velmora_message_pump gtest)
+target_link_libraries(velmora_test_support PUBLIC velmora_app velmora_message_pump
+  velmora_test_threads gtest)
 velmora_target_options(velmora_test_support)
 
 # The X screen of a session that names none, as the tools read it.
@@ -88,7 +99,7 @@ function(velmora_wine_test name)
   endif()
   velmora_wine_program(${name} ${winMain}
     SOURCES ${TEST_SOURCES}
-    LIBRARIES velmora_test_support gtest_main)
+    LIBRARIES velmora_test_support velmora_gtest_main)
   gtest_discover_tests(${name}
     TEST_PREFIX "${TEST_PREFIX}"
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
@@ -102,7 +113,8 @@ velmora_wine_test(shell_tests WINMAIN PREFIX shell.
     app/program_state_test.cpp
     app/render_window_test.cpp
     app/win_main_test.cpp
-    app/window_proc_test.cpp)
+    app/window_proc_test.cpp
+    support/googletest_wine_test.cpp)
 
 # Render state, scene, textures and camera on a real window and context.
 velmora_wine_test(render_tests PREFIX render.
@@ -118,7 +130,7 @@ velmora_wine_test(font_tests SOURCES render/font_wine_test.cpp)
 velmora_wine_program(bmp_decode_wine_tests
   SOURCES bmp_decode/bmp_decode_test.cpp bmp_decode/bmp_decode_vector_test.cpp
     support/bmp_builder.cpp
-  LIBRARIES velmora_bmp_decode gtest_main)
+  LIBRARIES velmora_bmp_decode velmora_gtest_main)
 target_include_directories(bmp_decode_wine_tests PRIVATE ${PROJECT_SOURCE_DIR})
 gtest_discover_tests(bmp_decode_wine_tests
   TEST_PREFIX decode.
@@ -164,7 +176,7 @@ endfunction()
 
 velmora_wine_program(gl_driver_tests
   SOURCES render/gl_driver_wine_test.cpp
-  LIBRARIES velmora_test_support gtest_main)
+  LIBRARIES velmora_test_support velmora_gtest_main)
 foreach(leg llvmpipe ${VELMORA_DRIVER_LEGS})
   add_test(NAME ${leg}.gl_driver COMMAND ${WINE_EXEC} $<TARGET_FILE:gl_driver_tests>
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
@@ -225,7 +237,7 @@ endforeach()
 # these run on an X server of their own.
 velmora_wine_program(fullscreen_tests WINMAIN
   SOURCES app/fullscreen_test.cpp
-  LIBRARIES velmora_test_support gtest_main)
+  LIBRARIES velmora_test_support velmora_gtest_main)
 add_test(NAME fullscreen_tests
   COMMAND ${WINE_EXEC} --screen 800x600x16 $<TARGET_FILE:fullscreen_tests>
   WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})

@@ -29,7 +29,6 @@
 
 #include <windows.h>
 #include <psapi.h>
-#include <tlhelp32.h>
 
 #include "app/entry_state.h"
 #include "app/render_window.h"
@@ -39,6 +38,7 @@
 #include "tests/perf/soak_verdict.h"
 #include "tests/support/message_pump.h"
 #include "tests/support/platform_spy.h"
+#include "tests/support/process_threads.h"
 
 // Often enough for many overlapping stretches in a short soak (see JudgeSoak).
 constexpr int SampleEvery = 2;
@@ -95,23 +95,6 @@ struct Tally
     int modeNotBack = 0; // closings of a full-screen window after which the mode differed
     std::vector<std::string> boxTexts;
 };
-
-static int CountThreads()
-{
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-    if (snapshot == INVALID_HANDLE_VALUE)
-        return -1;
-    THREADENTRY32 entry = {};
-    entry.dwSize = sizeof entry;
-    int count = 0;
-    DWORD self = GetCurrentProcessId();
-    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
-        if (entry.th32OwnerProcessID == self)
-            ++count;
-    }
-    CloseHandle(snapshot);
-    return count;
-}
 
 struct PerCall
 {
@@ -179,7 +162,7 @@ static Sample TakeSample(int switches)
     sample.probedGdiObjects = ProbeGdiObjects();
     sample.userObjects = GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS);
     sample.processWindows = CountProcessWindows();
-    sample.threads = CountThreads();
+    sample.threads = CountProcessThreads();
     sample.windows = CountThreadWindows();
     return sample;
 }

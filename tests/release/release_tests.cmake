@@ -3,7 +3,7 @@
 # (tests/release/release_cases.py).
 velmora_wine_program(release_resource_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/resources_test.cpp
-  LIBRARIES gtest version)
+  LIBRARIES velmora_test_threads gtest version)
 target_compile_definitions(release_resource_tests PRIVATE
   VELMORA_PROJECT_VERSION="${PROJECT_VERSION}")
 add_dependencies(release_resource_tests velmora)

@@ -12,6 +12,8 @@
 
 #include <windows.h>
 
+#include "tests/support/thread_start.h"
+
 namespace {
 
 const char* ProgramPath = nullptr;
@@ -252,5 +254,5 @@ int main(int argc, char** argv)
     ProgramPath = argc >= 2 ? argv[1] : "";
     if (argc == 3)
         ProjectVersion = argv[2];
-    return RUN_ALL_TESTS();
+    return TestProgramResult(RUN_ALL_TESTS());
 }
