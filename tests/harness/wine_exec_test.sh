@@ -154,12 +154,15 @@ wine_process() {
 }
 
 # Starts the stuck program through wine-exec in the background (RUNNER), its output in
-# out and err, and waits until it runs; WINE_PID is the Wine process that runs it.
-start_stuck() {
+# out and err.
+start_runner() {
   env "$mark" "$wine_exec" --build-dir "$build" "$@" "$program" >"$work/out" 2>"$work/err" &
   runner=$!
+}
+# The same, and waits until the program runs.
+start_stuck() {
+  start_runner "$@"
   wait_until 60 grep -q '^stuck_program: running' "$work/out" || fail "the program did not start"
-  WINE_PID=$(wine_process) || fail "no Wine process under wine-exec"
 }
 
 # Waits for RUNNER; fails unless it exits with STATUS and its standard error says LINE.
@@ -250,7 +253,9 @@ case $case in
     done
     ;;
   time_out)
-    start_stuck --timeout 3
+    # The time counts from wine-exec's start, Wine's own start-up included: on a loaded
+    # machine the program may be ended before it prints a word.
+    start_runner --timeout 3
     expect_runner 124 "wine-exec: FAILED: ${program##*/} did not end within 3 s and was ended"
     expect_none_left
     ;;
@@ -262,7 +267,8 @@ case $case in
     ;;
   killed)
     start_stuck
-    kill -KILL "$WINE_PID"
+    wine_pid=$(wine_process) || fail "no Wine process under wine-exec"
+    kill -KILL "$wine_pid"
     expect_runner 137 "wine-exec: FAILED: ${program##*/} was killed by SIGKILL"
     ;;
   start_retried)
