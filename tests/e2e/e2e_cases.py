@@ -203,12 +203,17 @@ def Project(point, camera=(0.0, 0.0, StartDistance), pitch=0.0, yaw=0.0):
     return (ClientWidth / 2 + FocalPixels * x / -z, ClientHeight / 2 - FocalPixels * y / -z)
 
 
+def SilhouetteBlobs(program):
+    """The white shapes of a new picture of the client area big enough to be cubes."""
+    return [b for b in Blobs(program.Shot(), WholeScene) if b.count > 30]
+
+
 class Silhouettes:
     """Both cubes as white silhouettes (L and T held): their centres on the screen."""
 
-    def __init__(self, program):
-        picture = program.Shot()
-        blobs = [b for b in Blobs(picture, WholeScene) if b.count > 30]
+    def __init__(self, program, blobs=None):
+        if blobs is None:
+            blobs = SilhouetteBlobs(program)
         check(len(blobs) == 2, "%d cube silhouettes in sight, not 2" % len(blobs))
         self.left, self.right = blobs
         total = self.left.count + self.right.count
@@ -219,6 +224,13 @@ class Silhouettes:
         """The camera's distance from the cubes, from their separation on the screen."""
         separation = self.right.centre[0] - self.left.centre[0]
         return 2 * 2 * FocalPixels / separation
+
+
+def InSight(program):
+    """Silhouettes of both cubes, or None when a new picture does not show the two of them
+    (the view has turned away)."""
+    blobs = SilhouetteBlobs(program)
+    return Silhouettes(program, blobs) if len(blobs) == 2 else None
 
 
 # Frames enough for an input to show: the frame being drawn when it came, the pass that
@@ -643,6 +655,32 @@ def quick_taps(session):
 TurnHolds = 8
 TurnSeenPixels = 20
 TurnStillFrames = 10
+# A loaded machine can keep a key down over many frames before the client sees the picture
+# it waits for and lets go: the view may turn away from the cubes, and the turn is tried
+# again from the start view, up to this many times.
+TurnAttempts = 3
+
+
+def HeldTurn(session, program, key, axis):
+    """Holds KEY for one new picture at a time, up to TurnHolds times, until the view has
+    moved by TurnSeenPixels along AXIS (0 for x, 1 for y); returns how far it moved, or None
+    when the cubes went out of sight."""
+    before = Silhouettes(program).middle
+    moved = 0.0
+    for _ in range(TurnHolds):
+        session.Press(key)
+        try:
+            program.WaitFrames(1)
+        finally:
+            session.Release(key)
+        Settle(program)
+        cubes = InSight(program)
+        if cubes is None:
+            return None
+        moved = cubes.middle[axis] - before[axis]
+        if abs(moved) >= TurnSeenPixels:
+            break
+    return moved
 
 
 @Case()
@@ -693,18 +731,14 @@ def turning(session):
     # stay in sight; the direction is what the rules fix, the amount is the frame rate's.
     for key, axis, sign in (("Right", 0, -1), ("Left", 0, 1), ("Next", 1, -1),
                             ("Prior", 1, 1)):
-        before = Silhouettes(program).middle
-        moved = 0.0
-        for _ in range(TurnHolds):
-            session.Press(key)
-            try:
-                program.WaitFrames(1)
-            finally:
-                session.Release(key)
-            Settle(program)
-            moved = Silhouettes(program).middle[axis] - before[axis]
-            if abs(moved) >= TurnSeenPixels:
+        for _ in range(TurnAttempts):
+            moved = HeldTurn(session, program, key, axis)
+            if moved is not None:
                 break
+            log("%s: the cubes went out of sight; again from the start view" % key)
+            Reset(session, program)
+        check(moved is not None, "%s: the cubes went out of sight at each of %d tries"
+              % (key, TurnAttempts))
         check(moved * sign >= TurnSeenPixels, "%s: the view moved %+.0f pixels along %s"
               % (key, moved, "xy"[axis]))
         # Still turning would move the view by a degree (12 pixels) per frame; the spin
