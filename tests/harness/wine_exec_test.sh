@@ -273,7 +273,8 @@ case $case in
     ;;
   start_retried)
     # A wine that cannot start the case's program the first time it is asked to (or ever,
-    # with ALWAYS), as Wine now and then cannot; every other call is the real one.
+    # with ALWAYS), as Wine now and then cannot: its start.exe says so on standard output,
+    # or the new process on standard error; every other call is the real one.
     mkdir -p "$work/bin"
     # Its paths come through the environment: written into the script, a folder's $ or '
     # would be read by its shell.
@@ -281,26 +282,37 @@ case $case in
 #!/bin/sh
 if [ "$1" = "$FAKE_WINE_PROGRAM" ] && { [ -n "${ALWAYS:-}" ] || [ ! -e "$FAKE_WINE_REFUSED" ]; }; then
   : >"$FAKE_WINE_REFUSED"
-  echo "Application could not be started, or no application associated with the specified file."
-  echo "ShellExecuteEx failed: File not found." >&2
+  if [ "$FAKE_WINE_FAILURE" = process ]; then
+    echo "err:virtual:virtual_alloc_first_teb wine: failed to map the shared user data: c0000018" >&2
+  else
+    echo "Application could not be started, or no application associated with the specified file."
+    echo "ShellExecuteEx failed: File not found." >&2
+  fi
   exit 1
 fi
 exec "$FAKE_WINE_REAL" "$@"
 EOF
     chmod +x "$work/bin/wine"
-    FAKE_WINE_PROGRAM=$program FAKE_WINE_REFUSED=$work/refused FAKE_WINE_REAL=$(command -v wine)
-    export FAKE_WINE_PROGRAM FAKE_WINE_REFUSED FAKE_WINE_REAL
+    FAKE_WINE_PROGRAM=$program FAKE_WINE_REAL=$(command -v wine)
+    export FAKE_WINE_PROGRAM FAKE_WINE_REAL FAKE_WINE_REFUSED FAKE_WINE_FAILURE
     retried="wine-exec: Wine could not start ${program##*/} (above); starting it once more"
-    env "$mark" PATH="$work/bin:$PATH" "$wine_exec" --build-dir "$build" "$program" --exit 7 \
-      >"$work/out" 2>"$work/err"
-    got=$?
-    [ "$got" -eq 7 ] || fail "exit code $got after a refused start, expected the program's 7"
-    [ "$(grep -cF -- "$retried" "$work/err")" -eq 1 ] || fail "wine-exec did not say once: $retried"
-    env "$mark" ALWAYS=1 PATH="$work/bin:$PATH" "$wine_exec" --build-dir "$build" "$program" \
-      >"$work/out" 2>"$work/err"
-    got=$?
-    [ "$got" -eq 1 ] || fail "exit code $got when Wine never starts the program, expected 1"
-    [ "$(grep -cF -- "$retried" "$work/err")" -eq 1 ] || fail "wine-exec did not start it exactly twice"
+    for FAKE_WINE_FAILURE in start process; do
+      FAKE_WINE_REFUSED=$work/refused-$FAKE_WINE_FAILURE
+      env "$mark" PATH="$work/bin:$PATH" "$wine_exec" --build-dir "$build" "$program" --exit 7 \
+        >"$work/out" 2>"$work/err"
+      got=$?
+      [ "$got" -eq 7 ] ||
+        fail "$FAKE_WINE_FAILURE: exit code $got after a refused start, expected the program's 7"
+      [ "$(grep -cF -- "$retried" "$work/err")" -eq 1 ] ||
+        fail "$FAKE_WINE_FAILURE: wine-exec did not say once: $retried"
+      env "$mark" ALWAYS=1 PATH="$work/bin:$PATH" "$wine_exec" --build-dir "$build" "$program" \
+        >"$work/out" 2>"$work/err"
+      got=$?
+      [ "$got" -eq 1 ] ||
+        fail "$FAKE_WINE_FAILURE: exit code $got when Wine never starts the program, expected 1"
+      [ "$(grep -cF -- "$retried" "$work/err")" -eq 1 ] ||
+        fail "$FAKE_WINE_FAILURE: wine-exec did not start it exactly twice"
+    done
     env "$mark" "$wine_exec" --build-dir "$build" "$program" --exit 7 >"$work/out" 2>"$work/err"
     grep -qF -- "starting it once more" "$work/err" && fail "a program's own failure was run again"
     ;;

@@ -156,6 +156,10 @@ velmora_stop_status() {
 VELMORA_INT_IGNORED=
 [ "$(trap -p INT)" != "trap -- '' SIGINT" ] || VELMORA_INT_IGNORED=1
 
+# Where the child of velmora_run_child writes its standard error, when set (a file or FIFO);
+# this shell's own lines go to its standard error as ever.
+VELMORA_CHILD_ERRORS=
+
 # Runs COMMAND... as a child and returns its status. A background child of a shell without
 # job control would ignore SIGINT: it gets the default action back, so that Ctrl-C reaches
 # it, unless this shell itself was started with SIGINT ignored. A child told to stop gets
@@ -165,7 +169,11 @@ velmora_run_child() {
   local status end killed reset=--default-signal=INT,QUIT
   [ -z "$VELMORA_STOPPED" ] || return "$(velmora_stop_status)"
   [ -z "$VELMORA_INT_IGNORED" ] || reset=--ignore-signal=INT
-  env "$reset" "$@" <&0 &
+  if [ -n "$VELMORA_CHILD_ERRORS" ]; then
+    env "$reset" "$@" <&0 2>"$VELMORA_CHILD_ERRORS" &
+  else
+    env "$reset" "$@" <&0 &
+  fi
   VELMORA_CHILD=$!
   VELMORA_CHILD_START=
   velmora_read_start VELMORA_CHILD_START "$VELMORA_CHILD"
