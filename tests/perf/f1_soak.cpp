@@ -194,6 +194,9 @@ static void Collect(Tally* tally)
     Spy.boxes.clear();
     Spy.displayModes.clear();
     Spy.displayModeSizes.clear();
+    Spy.displayChangeResults.clear();
+    Spy.displayRestoreFlags.clear();
+    Spy.displayRestoreResults.clear();
     Spy.pixelFormatsAsked.clear();
     Spy.windowStyles.clear();
     Spy.windowExtendedStyles.clear();

@@ -110,6 +110,7 @@ LONG WINAPI SpyChangeDisplaySettingsA(DEVMODEA* mode, DWORD flags)
 {
     if (!mode) {
         Record("RestoreDisplayMode");
+        Spy.displayRestoreFlags.push_back(flags);
         LONG result = Spy.fakeDisplayChange ? DISP_CHANGE_SUCCESSFUL
                                             : RealChangeDisplaySettingsA(mode, flags);
         Spy.displayRestoreResults.push_back(result);

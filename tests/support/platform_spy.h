@@ -47,8 +47,10 @@ struct PlatformSpyState
     LONG displayChangeResult = DISP_CHANGE_SUCCESSFUL;
     std::vector<DEVMODEA> displayModes; // the records passed to a switch
     std::vector<DWORD> displayModeSizes;
-    std::vector<LONG> displayChangeResults;  // what each switch returned to the program
-    std::vector<LONG> displayRestoreResults; // what each ChangeDisplaySettingsA(null, 0) returned
+    std::vector<LONG> displayChangeResults; // what each switch returned to the program
+    // Each ChangeDisplaySettingsA(null, ...): the flags passed and what it returned.
+    std::vector<DWORD> displayRestoreFlags;
+    std::vector<LONG> displayRestoreResults;
 
     // Failures: the named call reports failure (after doing its real work, for the
     // releasing calls, so nothing leaks). A count of N fails the Nth call from now on

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <new>
 
 #include "tests/support/process_threads.h"
 
@@ -11,15 +12,28 @@ namespace {
 constexpr DWORD ThreadStartGuardMs = 30 * 1000;
 
 // Threads past their start-up and not yet ended; the main thread is not among them (it
-// gets the process's attach, not a thread's).
-std::atomic<long> StartedThreads{0};
+// gets the process's attach, not a thread's). The count has a page of its own, taken at the
+// process's attach (before main): a thread's start then writes nothing near the program's
+// variables, which some tests watch byte for byte.
+std::atomic<long>* StartedThreads = nullptr;
 
 void NTAPI OnThreadEvent(PVOID, DWORD reason, PVOID)
 {
-    if (reason == DLL_THREAD_ATTACH)
-        ++StartedThreads;
-    else if (reason == DLL_THREAD_DETACH)
-        --StartedThreads;
+    if (reason == DLL_PROCESS_ATTACH) {
+        void* page = VirtualAlloc(nullptr, sizeof(std::atomic<long>), MEM_RESERVE | MEM_COMMIT,
+                                  PAGE_READWRITE);
+        if (page)
+            StartedThreads = new (page) std::atomic<long>(0);
+    } else if (StartedThreads && reason == DLL_THREAD_ATTACH) {
+        ++*StartedThreads;
+    } else if (StartedThreads && reason == DLL_THREAD_DETACH) {
+        --*StartedThreads;
+    }
+}
+
+long CountStartedThreads()
+{
+    return StartedThreads ? StartedThreads->load() : 0;
 }
 
 } // namespace
@@ -47,7 +61,7 @@ bool WaitForThreadsStarted(DWORD guardMs)
 {
     constexpr DWORD PollMs = 5;
     const ULONGLONG end = GetTickCount64() + guardMs;
-    while (CountProcessThreads() - 1 > StartedThreads.load()) {
+    while (CountProcessThreads() - 1 > CountStartedThreads()) {
         if (GetTickCount64() >= end)
             return false;
         Sleep(PollMs);
