@@ -298,20 +298,18 @@ EOF
     retried="wine-exec: Wine could not start ${program##*/} (above); starting it once more"
     for FAKE_WINE_FAILURE in start process; do
       FAKE_WINE_REFUSED=$work/refused-$FAKE_WINE_FAILURE
-      env "$mark" PATH="$work/bin:$PATH" "$wine_exec" --build-dir "$build" "$program" --exit 7 \
-        >"$work/out" 2>"$work/err"
-      got=$?
-      [ "$got" -eq 7 ] ||
-        fail "$FAKE_WINE_FAILURE: exit code $got after a refused start, expected the program's 7"
-      [ "$(grep -cF -- "$retried" "$work/err")" -eq 1 ] ||
-        fail "$FAKE_WINE_FAILURE: wine-exec did not say once: $retried"
-      env "$mark" ALWAYS=1 PATH="$work/bin:$PATH" "$wine_exec" --build-dir "$build" "$program" \
-        >"$work/out" 2>"$work/err"
-      got=$?
-      [ "$got" -eq 1 ] ||
-        fail "$FAKE_WINE_FAILURE: exit code $got when Wine never starts the program, expected 1"
-      [ "$(grep -cF -- "$retried" "$work/err")" -eq 1 ] ||
-        fail "$FAKE_WINE_FAILURE: wine-exec did not start it exactly twice"
+      # Refused the first time: the program's own 7 from its second start; refused always:
+      # 1, after that second start.
+      for row in "|7|after a refused start" "1|1|when Wine never starts the program"; do
+        IFS='|' read -r always expected when <<<"$row"
+        env "$mark" ALWAYS="$always" PATH="$work/bin:$PATH" "$wine_exec" --build-dir "$build" \
+          "$program" --exit 7 >"$work/out" 2>"$work/err"
+        got=$?
+        [ "$got" -eq "$expected" ] ||
+          fail "$FAKE_WINE_FAILURE: exit code $got $when, expected $expected"
+        [ "$(grep -cF -- "$retried" "$work/err")" -eq 1 ] ||
+          fail "$FAKE_WINE_FAILURE: wine-exec did not say exactly once $when: $retried"
+      done
     done
     env "$mark" "$wine_exec" --build-dir "$build" "$program" --exit 7 >"$work/out" 2>"$work/err"
     grep -qF -- "starting it once more" "$work/err" && fail "a program's own failure was run again"
