@@ -547,16 +547,22 @@ EOF
     # A session whose owner is killed outright, as ctest's TIMEOUT kills a test, or with its
     # whole process group, as a CI runner does: its guard still ends what it started.
     start_stuck_session
+    # The session's X display: a killed X server leaves its socket, which must not stay.
+    read -r _ _ display <"$(velmora_session_dir "$fake" "$VELMORA_SCREEN")/xvfb" ||
+      fail "the session recorded no X server"
+    socket=/tmp/.X11-unix/X${display#:}
     case $case in
       owner_killed) kill -KILL "$owner" ;;
       group_killed) kill -KILL -- "-$owner" ;;
     esac
     wait "$owner"
+    # Another run's X server may have taken the display since: then it listens there.
+    dead_socket() { [ -S "$socket" ] && ! grep -q " $socket\$" /proc/net/unix; }
     clean() {
       "$root/tools/check-leftovers" --mark "$mark" --since "$since" --tmp /tmp --tmp "$TMPDIR" \
-        "$fake" >"$work/out" 2>"$work/err"
+        "$fake" >"$work/out" 2>"$work/err" && ! dead_socket
     }
-    wait_until 20 clean || fail "the killed session's processes were left running"
+    wait_until 20 clean || fail "the killed session's processes or X socket ($socket) were left"
     [ -e "$(velmora_session_dir "$fake" "$VELMORA_SCREEN")" ] &&
       fail "the killed session's folder was left"
     ;;
