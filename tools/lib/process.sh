@@ -47,6 +47,17 @@ velmora_same() {
   velmora_read_start now "$1" && [ "$now" = "$2" ]
 }
 
+# Waits until PID, which started at START, has ended (a zombie has), at most SECONDS, and
+# fails if it still runs then. The process is looked at, not waited for: it need not be this
+# shell's child, and bash 5.2 can lose a child's status (see velmora_reap).
+velmora_wait_ended() {
+  local end=$((SECONDS + $3))
+  while velmora_alive "$1" && velmora_same "$1" "$2"; do
+    [ $SECONDS -lt $end ] || return 1
+    sleep 0.1
+  done
+}
+
 # Sends SIGNAL to PID if it is still the process that started at START.
 velmora_signal_if_same() {
   [ -n "${3:-}" ] && velmora_same "$2" "$3" && kill "-$1" "$2" 2>/dev/null
@@ -166,7 +177,7 @@ VELMORA_CHILD_ERRORS=
 # VELMORA_STOP_GRACE seconds, then SIGKILL, which fails it (a line on standard error says
 # so). Nothing runs once the shell was told to stop.
 velmora_run_child() {
-  local status end killed reset=--default-signal=INT,QUIT
+  local status reset=--default-signal=INT,QUIT
   [ -z "$VELMORA_STOPPED" ] || return "$(velmora_stop_status)"
   [ -z "$VELMORA_INT_IGNORED" ] || reset=--ignore-signal=INT
   if [ -n "$VELMORA_CHILD_ERRORS" ]; then
@@ -186,16 +197,12 @@ velmora_run_child() {
     [ -n "$VELMORA_STOPPED" ] || continue
     # Told to stop: from here the child is watched, not waited for, until it has ended, and
     # then reaped only if it is still there (see velmora_reap).
-    end=$((SECONDS + VELMORA_STOP_GRACE))
-    killed=
-    while velmora_alive "$VELMORA_CHILD" && velmora_same "$VELMORA_CHILD" "$VELMORA_CHILD_START"; do
-      if [ -z "$killed" ] && [ $SECONDS -ge "$end" ]; then
-        echo "${*:1:3}... did not end within $VELMORA_STOP_GRACE s of SIG$VELMORA_STOPPED: sending SIGKILL" >&2
-        velmora_signal_if_same KILL "$VELMORA_CHILD" "$VELMORA_CHILD_START"
-        killed=1
-      fi
-      sleep 0.1
-    done
+    if ! velmora_wait_ended "$VELMORA_CHILD" "$VELMORA_CHILD_START" "$VELMORA_STOP_GRACE"; then
+      echo "${*:1:3}... did not end within $VELMORA_STOP_GRACE s of SIG$VELMORA_STOPPED: sending SIGKILL" >&2
+      velmora_signal_if_same KILL "$VELMORA_CHILD" "$VELMORA_CHILD_START"
+      # A killed process ends: it is looked at until it has, however long that takes.
+      until velmora_wait_ended "$VELMORA_CHILD" "$VELMORA_CHILD_START" 60; do :; done
+    fi
     if velmora_same "$VELMORA_CHILD" "$VELMORA_CHILD_START"; then
       wait "$VELMORA_CHILD"
       status=$?
