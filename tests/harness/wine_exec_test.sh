@@ -153,6 +153,13 @@ wine_process() {
   return 1
 }
 
+# Whether the case's own build tree (fake) and the system's temporary folders hold nothing
+# of the case's run: tools/check-leftovers, its report in out and err.
+fake_left_nothing() {
+  "$root/tools/check-leftovers" --mark "$mark" --since "$since" --tmp /tmp --tmp "$TMPDIR" \
+    "$fake" >"$work/out" 2>"$work/err"
+}
+
 # Starts the stuck program through wine-exec in the background (RUNNER), its output in
 # out and err.
 start_runner() {
@@ -521,8 +528,7 @@ EOF
     # Everything of it ended when told: its command, and Wine's processes by wineserver -k.
     grep -E 'SIGKILL|did not end' "$work/err" && fail "the run did not end as told"
     [ -e "$(velmora_session_dir "$fake" "$VELMORA_SCREEN")" ] && fail "the session's folder was left"
-    "$root/tools/check-leftovers" --mark "$mark" --since "$since" --tmp /tmp --tmp "$TMPDIR" \
-      "$fake" >"$work/out" 2>"$work/err" || fail "the run left something behind"
+    fake_left_nothing || fail "the run left something behind"
     ;;
   all_killed)
     # A session killed with its guard, everything at once: the next session of its prefix
@@ -539,8 +545,7 @@ EOF
     env "$mark" "$wine_session" --build-dir "$fake" -- true >"$work/out" 2>"$work/err" ||
       fail "the next session failed"
     said=$(cat "$work/err")
-    "$root/tools/check-leftovers" --mark "$mark" --since "$since" --tmp /tmp --tmp "$TMPDIR" \
-      "$fake" >"$work/out" 2>"$work/err" || fail "the killed session's processes were left: $(cat "$work/err")"
+    fake_left_nothing || fail "the killed session's processes were left: $(cat "$work/err")"
     grep -qF "ending what a killed session" <<<"$said" || fail "the next session did not say what it ended"
     ;;
   owner_killed | group_killed)
@@ -558,10 +563,7 @@ EOF
     wait "$owner"
     # Another run's X server may have taken the display since: then it listens there.
     dead_socket() { [ -S "$socket" ] && ! grep -q " $socket\$" /proc/net/unix; }
-    clean() {
-      "$root/tools/check-leftovers" --mark "$mark" --since "$since" --tmp /tmp --tmp "$TMPDIR" \
-        "$fake" >"$work/out" 2>"$work/err" && ! dead_socket
-    }
+    clean() { fake_left_nothing && ! dead_socket; }
     wait_until 20 clean || fail "the killed session's processes or X socket ($socket) were left"
     [ -e "$(velmora_session_dir "$fake" "$VELMORA_SCREEN")" ] &&
       fail "the killed session's folder was left"
