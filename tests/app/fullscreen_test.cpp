@@ -32,10 +32,7 @@ void ExpectOneGrantedRestore()
         EXPECT_EQ(Spy.displayRestoreResults[0], DISP_CHANGE_SUCCESSFUL);
         return;
     }
-    auto change = reinterpret_cast<decltype(&ChangeDisplaySettingsA)>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleA("user32.dll"), "ChangeDisplaySettingsA")));
-    ASSERT_NE(change, nullptr);
-    EXPECT_EQ(change(nullptr, 0), DISP_CHANGE_SUCCESSFUL)
+    EXPECT_EQ(RealDisplaySettingsChange(nullptr, 0), DISP_CHANGE_SUCCESSFUL)
         << "the platform failed the program's restore and fails it again";
 }
 

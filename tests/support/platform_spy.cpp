@@ -351,6 +351,11 @@ void RemovePlatformSpy()
     Spy.beforeReadFile = nullptr;
 }
 
+LONG RealDisplaySettingsChange(DEVMODEA* mode, DWORD flags)
+{
+    return RealChangeDisplaySettingsA(mode, flags);
+}
+
 std::vector<ShownBoxRecord> ShownBoxes;
 
 namespace {

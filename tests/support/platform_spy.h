@@ -113,6 +113,10 @@ constexpr RECT UnsetClientRect = {0, 0, 3, 1000};
 void InstallPlatformSpy();
 void RemovePlatformSpy();
 
+// The platform's own ChangeDisplaySettingsA, past the spy (once the spy has been installed):
+// what a test asks the platform itself, unrecorded.
+LONG RealDisplaySettingsChange(DEVMODEA* mode, DWORD flags);
+
 // A message box that really opened, as its controls showed it.
 struct ShownBoxRecord
 {
