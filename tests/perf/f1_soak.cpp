@@ -103,7 +103,7 @@ struct PerCall
 };
 
 // The registry keys of a count that the program could hold: the display-device links that
-// the platform leaves open (see IsDisplayDeviceLink) are its own.
+// the platform leaves open (HandleCount::deviceLinks) are its own.
 static long KeysBesideDeviceLinks(const HandleCount& count)
 {
     return count.registryKeys - count.deviceLinks;

@@ -75,7 +75,8 @@ static std::wstring ObjectName(HANDLE handle)
     return std::wstring(name->Name.Buffer, name->Name.Length / sizeof(wchar_t));
 }
 
-bool IsDisplayDeviceLink(const std::wstring& keyName)
+// Whether a registry key's full name is that of a display-device link (HandleCount).
+static bool IsDisplayDeviceLink(const std::wstring& keyName)
 {
     std::wstring name = keyName;
     std::transform(name.begin(), name.end(), name.begin(),

@@ -13,14 +13,12 @@ struct HandleCount
 {
     long handles;      // every open kernel handle, registry keys included
     long registryKeys; // of them handles of type Key
-    long deviceLinks;  // of those the display-device links (IsDisplayDeviceLink)
+    // Of those the device-interface links of the display devices, keys named
+    // Control\DeviceClasses\{class}\##?#...\#. Wine 8 leaves three of these open each time
+    // its display code builds its device list again, which it does after some mode switches
+    // and not others; the program itself opens no such key.
+    long deviceLinks;
 };
-
-// Whether a registry key's full name is that of a device-interface link of the display
-// devices (Control\DeviceClasses\{class}\##?#...\#). Wine 8 leaves three of these open
-// each time its display code builds its device list again, which it does after some mode
-// switches and not others; the program itself opens no such key.
-bool IsDisplayDeviceLink(const std::wstring& keyName);
 
 // Open kernel handles, found by asking GetHandleInformation about every handle value in
 // turn. Opens nothing itself, so the count holds only what was open before.
