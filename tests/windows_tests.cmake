@@ -114,7 +114,7 @@ velmora_wine_test(shell_tests WINMAIN PREFIX shell.
     app/render_window_test.cpp
     app/win_main_test.cpp
     app/window_proc_test.cpp
-    support/googletest_wine_test.cpp)
+    support/thread_start_wine_test.cpp)
 
 # Render state, scene, textures and camera on a real window and context.
 velmora_wine_test(render_tests PREFIX render.
