@@ -35,8 +35,8 @@ SessionVariables = ("DISPLAY", "WINEPREFIX", "VELMORA_WINE_LOCALE", "VELMORA_SCR
                     "VELMORA_KEPT_WINEDEBUG")
 
 ClientWidth = 800
-WS_EX_LAYOUTRTL = 0x00400000  # a window mirrored for a right-to-left language
 ClientHeight = 600
+WS_EX_LAYOUTRTL = 0x00400000  # a window mirrored for a right-to-left language
 # The log of the running case: the output of the Wine programs it started.
 CaseLog = None
 CurrentCase = None
